@@ -1,0 +1,46 @@
+// Headless mode of the platform, for tests and benchmarks: no window and no
+// GL, a scripted tick counter, scripted keys, pointer motion, focus and
+// window events, and a recorder of every vertex copy DisplayQuad hands on.
+//
+// Select it before InitRuntimeServices; it stays selected until
+// SelectRealMode. Every operation of platform.h then behaves as on a real,
+// focused window, except that nothing reaches a screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+void SelectHeadlessMode();  // the next InitRuntimeServices starts headless
+void SelectRealMode();      // the next InitRuntimeServices starts SDL2 + GL
+bool IsHeadless();          // true while headless is selected
+
+// Time. By default TickCount returns the scripted value (0 at start).
+void HeadlessSetTick(std::uint32_t tick);  // TickCount returns `tick` from now on
+void HeadlessAdvanceTick(std::uint32_t ms);  // adds ms, wrapping at 2^32
+void HeadlessUseRealClock(bool on);  // TickCount reads the monotonic clock instead
+
+// Input, seen by the next PollKeyboard / PollMouse like real hardware state.
+void HeadlessSetKey(int scanCode, bool down);  // key state for the next PollKeyboard
+void HeadlessMovePointer(int dx, int dy);      // relative motion for the next PollMouse
+void HeadlessSetFocus(bool focused);           // window focus (true at start)
+
+// Window messages, queued as the real window would queue them.
+enum class HeadlessMessage { LeftRelease, Close, Motion, Other };
+void HeadlessQueueMessage(HeadlessMessage message);
+
+// The recorder: one entry per DisplayQuad that reached the batch.
+struct RecordedQuad {
+  QuadVertex vertices[4];  // as handed to the device (offset and alpha applied)
+  int sprite;              // texture source
+  int blendSrc, blendDst;  // blend pair in force
+};
+std::size_t RecordedQuadCount();               // entries since the last clear
+const RecordedQuad& RecordedQuadAt(std::size_t index);
+void ClearRecordedQuads();                     // forget what was recorded
+void SetQuadRecording(bool on);                // off: DisplayQuad records nothing (benchmarks)
+
+// Draw calls the last EndQuadBatch would have issued (one per run of texture
+// and blend pair), in real and headless mode alike.
+std::size_t LastBatchDrawCalls();

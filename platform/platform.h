@@ -1,0 +1,206 @@
+// The multimedia platform: services, one window with its screen, sprites,
+// textured quads, keyboard, mouse, sound and the tick counter.
+//
+// This is the only header of the program that stands between the program and
+// SDL2 / OpenGL / libpng; nothing above it includes those. Two modes share
+// every line that is not SDL or GL: the real one (SDL2 window, OpenGL 3.3
+// core through libepoxy) and the headless one (platform/headless.h), chosen
+// before InitRuntimeServices.
+//
+// Conventions: operations return 0, an id, or null on failure and never
+// throw. A failing call keeps a short reason that PlatformError() returns.
+// Nothing here is thread-safe; everything runs on the frame loop's thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Identifier passed to a creating call to ask for a fresh id.
+inline constexpr int AnyId = -1;
+
+// Window events returned by NextWindowEvent.
+inline constexpr int EventNone = 0;
+inline constexpr int EventClose = 16;
+inline constexpr int EventLeftRelease = 13112;
+
+// Sprite flags.
+inline constexpr int SpriteFlagTexture = 4;  // the sprite can become a quad
+inline constexpr int SpriteFlagAlpha = 8;    // keep per-pixel alpha (else black is transparent)
+
+// Drawing mode in which DrawBox replaces the pixels under the box.
+inline constexpr int DrawModeReplace = 256;
+
+// Direct3D 9 blend-factor codes understood by SetQuadBlending.
+enum BlendCode : int {
+  BlendZero = 1,
+  BlendOne = 2,
+  BlendSrcColor = 3,
+  BlendInvSrcColor = 4,
+  BlendSrcAlpha = 5,
+  BlendInvSrcAlpha = 6,
+  BlendDestAlpha = 7,
+  BlendInvDestAlpha = 8,
+  BlendDestColor = 9,
+  BlendInvDestColor = 10,
+  BlendSrcAlphaSat = 11,
+};
+
+// ---------------------------------------------------------------------------
+// Services
+// ---------------------------------------------------------------------------
+
+int InitRuntimeServices();  // base services and the BMP decoder; 1 on success
+// Called first by the shell. Safe to call again after FreeRuntimeServices.
+
+int RegisterPngDecoder();  // adds the PNG decoder after BMP; 1
+int StartSpriteService();  // graphics system; 1 on success (shell ignores it)
+int StartQuadService();    // textured quads; 1 on success
+int StartKeyboardService();  // keyboard snapshots; 1 on success
+int StartMouseService();   // relative pointer; 1 on success
+
+void FreeRuntimeServices();  // releases everything in shutdown order
+// Order: sounds, keyboard, mouse (cursor freed), screen, sprites and the
+// graphics system, quads, windows, base services. Releasing a service that was
+// never started does nothing; calling it twice does nothing the second time.
+
+const char* PlatformError();  // reason of the last failure, "" when none
+
+// ---------------------------------------------------------------------------
+// Window and window events
+// ---------------------------------------------------------------------------
+
+int OpenMainWindow(int number, int x, int y, int width, int height, const char* title);
+// Fixed-size window, client area width x height, outer corner at (x, y), shown
+// at once. 1 on success, 0 (with PlatformError) when no display is reachable.
+// Never falls back to an invisible driver unless SDL_VIDEODRIVER asks for it.
+
+std::intptr_t MainWindowHandle(int number);  // handle of window `number`, 0 if none
+
+int NextWindowEvent();  // one event code per call, never waits
+// EventLeftRelease for a left-button release in the window, EventClose for a
+// close request (which closes nothing), EventNone for any other message and
+// when nothing is pending. Pointer motion is coalesced so it cannot bury a
+// click; the queue has a fixed capacity and drops plain messages first.
+
+// ---------------------------------------------------------------------------
+// Screen
+// ---------------------------------------------------------------------------
+
+int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
+// Offscreen RGBA8 back buffer of width x height, no depth buffer, cleared to
+// black; shown 1:1 at (x, y) in the window's client area. 1 on success.
+
+void ClearScreen(std::uint32_t colour);  // fills the back buffer (0x00RRGGBB)
+int PresentFrame();  // shows the back buffer, paced to the display's refresh; 1
+// Asks for swap interval 1; where swapping does not block it sleeps until the
+// next refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
+
+// ---------------------------------------------------------------------------
+// Sprites
+// ---------------------------------------------------------------------------
+
+int CreateSpriteFromImage(int id, const std::uint8_t* image, std::size_t length, int flags);
+// Decodes an image file held in memory (BMP asked first, then PNG) into a new
+// sprite. `length` is the array's real size: nothing past it is read. Returns
+// the sprite id, or 0 for bytes no decoder accepts (truncated or corrupt too).
+// Pixels are taken as stored: no gamma, chromaticity or ICC correction.
+
+int CreateBlankSprite(int id, int width, int height, int flags);  // opaque black; id or 0
+int GetSpriteWidth(int sprite);   // pixels, 0 when no such sprite
+int GetSpriteHeight(int sprite);  // pixels, 0 when no such sprite
+int SpriteExists(int sprite);     // 1 when the id names a sprite
+int FreeSprite(int sprite);       // releases the sprite and its texture; 0
+
+int BeginSpriteDrawing(int sprite);  // 2D drawing goes into that sprite; 1 on success
+int SetDrawingMode(int mode);        // DrawModeReplace: DrawBox replaces pixels; 0
+int DrawingWidth();                  // width of the sprite drawn into, 0 when none
+int DrawingHeight();                 // height of the sprite drawn into, 0 when none
+int DrawBox(int x, int y, int width, int height, std::uint32_t colour);
+// Fills columns x..x+width-1, rows y..y+height-1 (clipped to the sprite) with
+// colour 0xAABBGGRR (red in bits 0-7). 0.
+int EndDrawing();  // ends drawing; the texture is uploaded again before its next use
+
+// Read access to a sprite's pixels (RGBA8, rows top first), null when none.
+const std::uint8_t* SpritePixels(int sprite);
+
+// ---------------------------------------------------------------------------
+// Textured quads
+// ---------------------------------------------------------------------------
+
+// One pre-transformed vertex as the device takes it: 28 bytes.
+struct QuadVertex {
+  float x, y, z, rhw;
+  std::uint32_t colour;  // 0xAARRGGBB
+  float u, v;
+};
+static_assert(sizeof(QuadVertex) == 28, "vertex layout is handed to the GPU unchanged");
+
+// The runtime's quad record. Vertices are in strip order: 0 top-left,
+// 1 top-right, 2 bottom-left, 3 bottom-right of an unmirrored quad.
+struct TexturedQuad {
+  int sprite;
+  QuadVertex vertices[4];
+  std::int32_t displayWidth, displayHeight;
+  std::int32_t textureWidth, textureHeight;
+  std::int32_t transformed;
+};
+
+int CreateQuad(int id, int sprite);  // new quad showing the whole sprite; id or 0
+// 0 when the sprite does not exist or lacks SpriteFlagTexture.
+TexturedQuad* QuadRecord(int quad);  // the record, null when no such quad
+int FreeQuad(int quad);              // releases the quad; no-op for an unknown id; 0
+
+int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, float z2,
+                  float x3, float y3, float z3, float x4, float y4, float z4);
+// Corners run around the quad: vertex 0 <- 1, 1 <- 2, 3 <- 3, 2 <- 4; each
+// vertex gets x - 0.5, y - 0.5, rhw 1/z; z, colour, u, v untouched; sets
+// `transformed`. No-op for an unknown id. 0.
+
+int DisplayQuad(int quad, int x, int y, int alpha);
+// Copies the four vertices into the frame's batch, offset by (x, y), with
+// (alpha & 0xFF) in bits 24-31 of each colour, and returns; the record is not
+// changed. Draws as the strip 0-1-2, 2-1-3 with the blend pair in force.
+// No-op for an unknown id. 0.
+
+int SetQuadBlending(int sourceFactor, int destinationFactor);  // blend codes; 0
+// In force for every later quad, also in later frames. 5 / 6 at start.
+// Does nothing while no screen is open.
+
+int BeginQuadBatch();  // starts the frame's quad drawing; 0
+int EndQuadBatch();    // hands the batch to the device, one draw per run; 0
+// A run is a stretch of quads with one texture and one blend pair.
+
+// ---------------------------------------------------------------------------
+// Keyboard and mouse
+// ---------------------------------------------------------------------------
+
+// PC scan codes used by the program.
+inline constexpr int ScanEscape = 1;
+inline constexpr int ScanTab = 15;
+inline constexpr int ScanReturn = 28;
+inline constexpr int ScanLeftShift = 42;
+inline constexpr int ScanRightShift = 54;
+inline constexpr int ScanSpace = 57;
+
+int PollKeyboard();  // snapshot of 256 keys by PC scan code while focused; 1
+int KeyReleased(int scanCode);
+// 1 once per release: a call while the key is down sets its down mark and
+// returns 0; a call while it is up with the mark set clears it and returns 1.
+// -1 asks about every code 0..254, updating all marks. 0 while unfocused,
+// marks untouched.
+
+int PollMouse();  // adds relative motion to the pointer while focused; 1
+// Focused: the system cursor is hidden and kept inside the screen, the pointer
+// clamped to 0..width-1, 0..height-1. Unfocused: the cursor is free and the
+// pointer stays.
+int PointerX();  // pointer position in screen pixels, 0 before the first poll
+int PointerY();
+
+// ---------------------------------------------------------------------------
+// Sound and time
+// ---------------------------------------------------------------------------
+
+int PlaySound(int sound);  // plays a loaded sound; nothing for an id without one; 0
+
+std::uint32_t TickCount();  // milliseconds from a monotonic clock, wraps at 2^32
+// Headless mode returns the scripted tick instead.

@@ -1,0 +1,126 @@
+// Sprite objects: multi-layer drawables addressed by small ids or by address,
+// the projection of their corners, their drawing as plain or nine-slice
+// quads, and the two writes into a quad record the program makes itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/cursor_list.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Shared types
+// ---------------------------------------------------------------------------
+
+// "Not set" for a colour, a sound, or the time argument of HoldButtons.
+inline constexpr int NoValue = -65535;
+
+struct Vec3 {
+  float x, y, z;
+};
+
+// Nine floats, row-major; row i gives component i of the transformed vector.
+struct Matrix3 {
+  float m[9];
+};
+
+// Rounds to the nearest integer, halves to the even neighbour.
+std::int32_t RoundHalfEven(float value);
+
+// ---------------------------------------------------------------------------
+// Textured quad records (the program's own writes)
+// ---------------------------------------------------------------------------
+
+int SetQuadClip(TexturedQuad* quad, float x, float y, float w, float h);
+// Texture rectangle in sprite pixels (w, h may be negative) and the display
+// size, rounded halves to even. Vertex 0 (uL, vT), 1 (uR, vT), 2 (uL, vB),
+// 3 (uR, vB). Writes the record without a test; returns 0.
+
+int SetQuadColor(TexturedQuad* quad, std::int32_t rgb);
+// Every vertex colour becomes the RGB-form colour with red and blue swapped
+// and alpha 0; bits 24-31 of the argument are ignored. Returns 0.
+
+// ---------------------------------------------------------------------------
+// Object ids
+// ---------------------------------------------------------------------------
+//
+// An object id is read one of three ways:
+//   -1                      DefaultObject (for CreateSpriteObject: AnyId, make
+//                           an object addressed by its own address)
+//   0..65535                index into ObjectTable
+//   anything else           the object's own address (always above 0xFFFF)
+// Resolving an id that names no object (an empty slot, an index beyond the
+// table) gives null, and every operation taking such an id does nothing.
+using ObjectId = std::intptr_t;
+
+struct SpriteLayer {
+  int sprite;
+  int quad;
+  TexturedQuad* quadPtr;
+  std::int32_t spriteWidth, spriteHeight;
+  std::int32_t clipX, clipY, clipW, clipH;
+  std::int32_t nineSlice;
+  std::int32_t marginTop, marginRight, marginBottom, marginLeft;
+  std::int64_t color;  // RGB form; drawing uses the low 24 bits
+  std::int32_t blendSrc;  // -1: leave the blend pair as it is
+  std::int32_t blendDst;
+};
+
+struct SpriteObject {
+  ObjectId id;
+  CursorList<SpriteLayer> layers;
+  float anchorX, anchorY;
+  float width, height;
+  Vec3 position;
+  Matrix3 matrix;
+};
+
+// ---------------------------------------------------------------------------
+// Registry and layers
+// ---------------------------------------------------------------------------
+
+void CreateSpriteRegistry();  // fresh registry; DefaultObject anchor 0, identity matrix
+SpriteObject* DefaultSpriteObject();  // the registry's DefaultObject
+std::size_t ObjectTableSize();        // slots of ObjectTable (1 on a fresh registry)
+
+SpriteObject* ResolveSpriteObject(ObjectId id);  // the object, or null when none
+SpriteObject* CreateSpriteObject(ObjectId id, int width, int height);
+// New object (AnyId or 0..65535), with a width x height placeholder layer when
+// both are above 0; replaces (frees) an older object of the same table id.
+// Null for any other id.
+SpriteObject* LoadSpriteObject(ObjectId id, const std::uint8_t* image, std::size_t length);
+// New object with one layer made from an image file in memory (also when the
+// image does not decode: the layer then has no sprite and no quad). Null when
+// no object could be made.
+SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite);  // new layer after the cursor
+int FreeSpriteObject(ObjectId id);  // releases the object, its sprites and quads; 0
+
+int SetLayerClip(ObjectId id, float x, float y, float w, float h, int layer);
+// x == -1.0: the whole sprite. Else rounded halves to even. Also written into
+// the layer's quad. Layer index out of range: nothing changes. Returns 0.
+int SetLayerColor(ObjectId id, std::int64_t colour, int layer);
+// An alpha byte of 0 becomes 255; the upper 32 bits are kept. Returns 0.
+int SetSpriteObjectSize(ObjectId id, float width, float height);
+// height == -1.0: same as width. Returns 0.
+
+// ---------------------------------------------------------------------------
+// View rotation and projection
+// ---------------------------------------------------------------------------
+
+inline constexpr float FocalLength = 1000.0f;
+
+const Matrix3& ViewRotation();  // the program-wide rotation (all 0 before the first set)
+int SetViewRotation(float a, float b, float c);  // degrees: z by a, then y by b, then x by c; 0
+int ProjectPoint(Vec3& point, const Matrix3& matrix, const Vec3& position, float focalLength);
+// Object matrix, translation, ViewRotation, perspective divide; the point is
+// overwritten with (screen x, screen y, depth). Returns 0.
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha);
+// Every layer at (x, y) with opacity alpha & 0xFF, plain or nine-slice, in the
+// vertex order the facing test chooses. Layers without a quad are skipped.
+// Allocates nothing. Returns 0.
