@@ -35,11 +35,12 @@ std::int32_t RoundHalfEven(float value);
 int SetQuadClip(TexturedQuad* quad, float x, float y, float w, float h);
 // Texture rectangle in sprite pixels (w, h may be negative) and the display
 // size, rounded halves to even. Vertex 0 (uL, vT), 1 (uR, vT), 2 (uL, vB),
-// 3 (uR, vB). Writes the record without a test; returns 0.
+// 3 (uR, vB). A null record is left alone; returns 0.
 
 int SetQuadColor(TexturedQuad* quad, std::int32_t rgb);
 // Every vertex colour becomes the RGB-form colour with red and blue swapped
-// and alpha 0; bits 24-31 of the argument are ignored. Returns 0.
+// and alpha 0; bits 24-31 of the argument are ignored. A null record is left
+// alone. Returns 0.
 
 // ---------------------------------------------------------------------------
 // Object ids
@@ -51,7 +52,9 @@ int SetQuadColor(TexturedQuad* quad, std::int32_t rgb);
 //   0..65535                index into ObjectTable
 //   anything else           the object's own address (always above 0xFFFF)
 // Resolving an id that names no object (an empty slot, an index beyond the
-// table) gives null, and every operation taking such an id does nothing.
+// table, an address that is not a live object's) gives null, and every
+// operation taking such an id does nothing and returns 0. Nothing outside the
+// table is read and no address is used before it has been found live.
 using ObjectId = std::intptr_t;
 
 struct SpriteLayer {
@@ -62,7 +65,7 @@ struct SpriteLayer {
   std::int32_t clipX, clipY, clipW, clipH;
   std::int32_t nineSlice;
   std::int32_t marginTop, marginRight, marginBottom, marginLeft;
-  std::int64_t color;  // RGB form; drawing uses the low 24 bits
+  std::int64_t color;     // RGB form; drawing uses the low 24 bits
   std::int32_t blendSrc;  // -1: leave the blend pair as it is
   std::int32_t blendDst;
 };
@@ -81,6 +84,8 @@ struct SpriteObject {
 // ---------------------------------------------------------------------------
 
 void CreateSpriteRegistry();  // fresh registry; DefaultObject anchor 0, identity matrix
+// Objects of an earlier registry are forgotten, not released: the platform
+// releases every sprite and quad together when it shuts down.
 SpriteObject* DefaultSpriteObject();  // the registry's DefaultObject
 std::size_t ObjectTableSize();        // slots of ObjectTable (1 on a fresh registry)
 
@@ -94,7 +99,10 @@ SpriteObject* LoadSpriteObject(ObjectId id, const std::uint8_t* image, std::size
 // image does not decode: the layer then has no sprite and no quad). Null when
 // no object could be made.
 SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite);  // new layer after the cursor
+// The layer owns the sprite and a quad made from it; size taken from the first
+// layer. Null when object is no live object or no record could be added.
 int FreeSpriteObject(ObjectId id);  // releases the object, its sprites and quads; 0
+// DefaultObject is never freed.
 
 int SetLayerClip(ObjectId id, float x, float y, float w, float h, int layer);
 // x == -1.0: the whole sprite. Else rounded halves to even. Also written into
@@ -123,4 +131,4 @@ int ProjectPoint(Vec3& point, const Matrix3& matrix, const Vec3& position, float
 int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha);
 // Every layer at (x, y) with opacity alpha & 0xFF, plain or nine-slice, in the
 // vertex order the facing test chooses. Layers without a quad are skipped.
-// Allocates nothing. Returns 0.
+// Leaves the layer cursor on the last layer. Allocates nothing. Returns 0.

@@ -1,0 +1,139 @@
+// Drawing a sprite object: every layer as one quad or as nine, every corner
+// through the projection, in the vertex order the facing test picks.
+#include <cstdint>
+#include <iterator>
+
+#include "sprites/sprites.h"
+
+namespace {
+
+// Source rectangle of one quad in sprite pixels. `bottom` is kept apart from
+// top + height because the nine-slice edges are computed once and shared by
+// neighbouring cells; recomputing them could round differently.
+struct SourceRect {
+  float x, top, width, height, bottom;
+};
+
+// Front order: corners run TL, TR, BR, BL and the texture is taken top down.
+// Mirrored order: BL, BR, TR, TL with the texture bottom up, so that the
+// strip still runs clockwise on screen and survives the culling while every
+// corner keeps its own texel.
+void ShowQuad(const SpriteLayer& layer, bool front, const SourceRect& source, const Vec3& tl,
+              const Vec3& tr, const Vec3& br, const Vec3& bl, std::int32_t alpha) {
+  if (front) {
+    SetQuadClip(layer.quadPtr, source.x, source.top, source.width, source.height);
+    TransformQuad(layer.quad, tl.x, tl.y, tl.z, tr.x, tr.y, tr.z, br.x, br.y, br.z, bl.x, bl.y,
+                  bl.z);
+  } else {
+    SetQuadClip(layer.quadPtr, source.x, source.bottom, source.width, -source.height);
+    TransformQuad(layer.quad, bl.x, bl.y, bl.z, br.x, br.y, br.z, tr.x, tr.y, tr.z, tl.x, tl.y,
+                  tl.z);
+  }
+  DisplayQuad(layer.quad, 0, 0, alpha);
+}
+
+// s >= 0 keeps the front order; a negative or NaN s means the projection
+// mirrored the layer.
+bool FacesFront(const Vec3& a, const Vec3& b, const Vec3& d) {
+  const float s = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+  return s >= 0.0f;
+}
+
+void Project(Vec3& point, const SpriteObject& object) {
+  ProjectPoint(point, object.matrix, object.position, FocalLength);
+}
+
+void DrawPlainLayer(const SpriteObject& object, const SpriteLayer& layer, std::int32_t alpha) {
+  const float x0 = -object.width * object.anchorX;
+  const float y0 = -object.height * object.anchorY;
+  Vec3 tl{x0, y0, 0.0f};
+  Vec3 tr{x0 + object.width, y0, 0.0f};
+  Vec3 br{x0 + object.width, y0 + object.height, 0.0f};
+  Vec3 bl{x0, y0 + object.height, 0.0f};
+  Project(tl, object);
+  Project(tr, object);
+  Project(br, object);
+  Project(bl, object);
+
+  if (layer.blendSrc != -1) SetQuadBlending(layer.blendSrc, layer.blendDst);
+  SetQuadColor(layer.quadPtr, static_cast<std::int32_t>(layer.color & 0xFFFFFF));
+
+  const float clipX = static_cast<float>(layer.clipX);
+  const float clipY = static_cast<float>(layer.clipY);
+  const float clipW = static_cast<float>(layer.clipW);
+  const float clipH = static_cast<float>(layer.clipH);
+  const SourceRect source{clipX, clipY, clipW, clipH, clipY + clipH};
+  ShowQuad(layer, FacesFront(tl, tr, bl), source, tl, tr, br, bl, alpha);
+}
+
+void DrawNineSliceLayer(const SpriteObject& object, const SpriteLayer& layer, std::int32_t alpha) {
+  const float marginTop = static_cast<float>(layer.marginTop);
+  const float marginRight = static_cast<float>(layer.marginRight);
+  const float marginBottom = static_cast<float>(layer.marginBottom);
+  const float marginLeft = static_cast<float>(layer.marginLeft);
+
+  // Screen edges: the outer ones span the object, the inner ones sit a
+  // margin inside them.
+  float columns[4], rows[4];
+  columns[0] = -object.width * object.anchorX;
+  columns[3] = columns[0] + object.width;
+  columns[1] = columns[0] + marginLeft;
+  columns[2] = columns[3] - marginRight;
+  rows[0] = -object.height * object.anchorY;
+  rows[3] = rows[0] + object.height;
+  rows[1] = rows[0] + marginTop;
+  rows[2] = rows[3] - marginBottom;
+
+  // Texture edges: the same margins cut the source rectangle.
+  const float clipX = static_cast<float>(layer.clipX);
+  const float clipY = static_cast<float>(layer.clipY);
+  const float clipW = static_cast<float>(layer.clipW);
+  const float clipH = static_cast<float>(layer.clipH);
+  const float u[4] = {clipX, clipX + marginLeft, clipX + clipW - marginRight, clipX + clipW};
+  const float v[4] = {clipY, clipY + marginTop, clipY + clipH - marginBottom, clipY + clipH};
+
+  Vec3 grid[4][4];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      grid[r][c] = Vec3{columns[c], rows[r], 0.0f};
+      Project(grid[r][c], object);
+    }
+  }
+
+  if (layer.blendSrc != -1) SetQuadBlending(layer.blendSrc, layer.blendDst);
+  SetQuadColor(layer.quadPtr, static_cast<std::int32_t>(layer.color & 0xFFFFFF));
+
+  // One test for the whole layer: the cells are parts of one rectangle and
+  // share its orientation, also cells of zero or negative extent.
+  const bool front = FacesFront(grid[0][0], grid[0][3], grid[3][0]);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const SourceRect source{u[c], v[r], u[c + 1] - u[c], v[r + 1] - v[r], v[r + 1]};
+      ShowQuad(layer, front, source, grid[r][c], grid[r][c + 1], grid[r + 1][c + 1], grid[r + 1][c],
+               alpha);
+    }
+  }
+}
+
+}  // namespace
+
+int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha) {
+  SpriteObject* object = ResolveSpriteObject(id);
+  if (object == nullptr) return 0;
+  CursorList<SpriteLayer>& layers = object->layers;
+  for (SpriteLayer* layer = CursorFirst(layers); layer != nullptr; layer = CursorNext(layers)) {
+    object->position.x = x;
+    object->position.y = y;
+    // A layer whose image never decoded has nothing to write into.
+    if (layer->quad == 0 || layer->quadPtr == nullptr) continue;
+    if (layer->nineSlice == 0) {
+      DrawPlainLayer(*object, *layer, alpha);
+    } else {
+      DrawNineSliceLayer(*object, *layer, alpha);
+    }
+  }
+  // The walk ends on the last layer, not past it, so that a layer added after
+  // a draw still goes to the end of the list.
+  if (!layers.items.empty()) layers.cursor = std::prev(layers.items.end());
+  return 0;
+}
