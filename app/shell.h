@@ -11,3 +11,12 @@ float FrameDelta(std::uint32_t now, std::uint32_t previousTick);
 // shutdown. Returns the exit code: 0 after Escape; 1 when the start-up failed,
 // with one line on standard error saying what could not be done.
 int RunShell();
+
+// The pieces RunShell is made of, so tests can drive the loop pass by pass
+// (in headless mode): StartShell, RunFramePass until it returns false,
+// StopShell.
+bool StartShell();               // start-up in order; false when the window, screen or scene failed
+bool RunFramePass();             // one whole pass; false when Escape's release was seen in it
+void StopShell();                // shutdown: the platform services in their release order
+float LastFrameDelta();          // FrameDelta of the latest pass, 0 on the first
+const char* ShellFailureLine();  // the line a failed StartShell left ("" when none)

@@ -1,0 +1,58 @@
+#include "app/scene.h"
+
+#include "assets/images.h"
+#include "buttons/buttons.h"
+#include "platform/platform.h"
+#include "sprites/sprites.h"
+
+namespace {
+
+// The order of this list is the order of ButtonList: the order in which the
+// buttons are drawn and take input. Their screen positions come from the
+// templates, which put Level left of Stop although Stop is added first.
+constexpr const char* SceneButtons[] = {
+    "Button1zu1links", "ButtonStart", "ButtonStop", "ButtonLevel", "Button1zu1rechts",
+};
+
+constexpr int StartGroup = 1;     // "ButtonStart"
+constexpr int BlinkingGroup = 4;  // the two "1 : 1" buttons
+constexpr int StartHoldMs = 400;  // the hold ends in the first pass > 600 ms later
+constexpr int PointerAlpha = 255;
+constexpr std::int64_t PointerColour = 0xFFFFFF;
+
+}  // namespace
+
+void PrepareScene() {
+  CreateSpriteRegistry();
+  SetViewRotation(0.0f, 0.0f, 0.0f);
+  ResetButtonContainers();
+  DefineButtonTemplates();
+}
+
+bool PopulateScene() {
+  if (!LoadSpriteObject(SheetObjectId, ButtonSheetImage, ButtonSheetImageSize)) return false;
+  // An undecodable pointer still gives an object that draws nothing.
+  LoadSpriteObject(PointerObjectId, PointerImage, PointerImageSize);
+  for (const char* name : SceneButtons) {
+    AddButton(TheButtonList(), FindButtonTemplate(TheButtonTemplates(), name));
+  }
+  SetButtonsAutoToggle(BlinkingGroup, 1);
+  return true;
+}
+
+void DrawScene() {
+  DrawButtons(TheButtonList());
+  // PointerX/Y still hold the previous pass's poll: this pass's poll comes
+  // after drawing.
+  DrawSpriteObject(PointerObjectId, static_cast<float>(PointerX()), static_cast<float>(PointerY()),
+                   PointerAlpha);
+  SetLayerColor(PointerObjectId, PointerColour, 0);
+}
+
+void UpdateScene(int event, float frameDelta, float pointerX, float pointerY) {
+  int activated = HandleButtonInput(TheButtonList(), event, frameDelta, pointerX, pointerY);
+  if (activated == StartGroup) {
+    SetButtonsState(StartGroup, Off);
+    HoldButtons(StartGroup, static_cast<std::int32_t>(TickCount() + StartHoldMs));
+  }
+}

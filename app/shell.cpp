@@ -1,0 +1,118 @@
+#include "app/shell.h"
+
+#include <cstdio>
+
+#include "app/scene.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int WindowNumber = 0;
+constexpr int ScreenX = 0, ScreenY = 0;
+constexpr int ScreenWidth = 600, ScreenHeight = 200;
+constexpr const char* WindowTitle = "inlcude test";
+constexpr std::uint32_t ClearColour = 0;  // black
+constexpr float SecondsPerMs = 0.001f;
+
+std::uint32_t PreviousTick = 0;  // 0: no previous pass
+float CurrentFrameDelta = 0.0f;
+
+// Room for the one line a failed start-up leaves. The reason is copied out
+// before shutdown, since releasing the services may overwrite it.
+char FailureLine[512];
+
+void NoteFailure(const char* what) {
+  const char* reason = PlatformError();
+  if (reason && *reason) {
+    std::snprintf(FailureLine, sizeof FailureLine, "button-bench: %s: %s\n", what, reason);
+  } else {
+    std::snprintf(FailureLine, sizeof FailureLine, "button-bench: %s\n", what);
+  }
+}
+
+}  // namespace
+
+float FrameDelta(std::uint32_t now, std::uint32_t previousTick) {
+  if (previousTick == 0) return 0.0f;
+  // Unsigned subtraction is modular, so a wrap of the counter between the two
+  // readings still gives the elapsed time.
+  return static_cast<float>(now - previousTick) * SecondsPerMs;
+}
+
+float LastFrameDelta() {
+  return CurrentFrameDelta;
+}
+
+const char* ShellFailureLine() {
+  return FailureLine;
+}
+
+bool StartShell() {
+  PreviousTick = 0;
+  CurrentFrameDelta = 0.0f;
+  FailureLine[0] = '\0';
+
+  InitRuntimeServices();
+  RegisterPngDecoder();
+  PrepareScene();
+  // Their results are not checked: a graphics system that did not start shows
+  // as a failure to open the screen, and input that did not start reports no
+  // keys and a pointer at (0, 0).
+  StartSpriteService();
+  StartQuadService();
+  StartKeyboardService();
+  StartMouseService();
+
+  if (!OpenMainWindow(WindowNumber, ScreenX, ScreenY, ScreenWidth, ScreenHeight, WindowTitle)) {
+    NoteFailure("cannot open a window");
+    return false;
+  }
+  if (!OpenWindowScreen(MainWindowHandle(WindowNumber), ScreenX, ScreenY, ScreenWidth,
+                        ScreenHeight)) {
+    NoteFailure("cannot open the drawing screen");
+    return false;
+  }
+  if (!PopulateScene()) {
+    NoteFailure("cannot make the button sheet's sprite object");
+    return false;
+  }
+  return true;
+}
+
+bool RunFramePass() {
+  CurrentFrameDelta = PreviousTick != 0 ? FrameDelta(TickCount(), PreviousTick) : 0.0f;
+  PreviousTick = TickCount();  // a second reading, after the first
+
+  BeginQuadBatch();
+  ClearScreen(ClearColour);
+  DrawScene();
+  EndQuadBatch();
+  PresentFrame();  // paces the loop; a lost device is retried by the next pass
+
+  PollKeyboard();
+  PollMouse();
+  int pointerY = PointerY();
+  int pointerX = PointerX();
+  int event = NextWindowEvent();
+  UpdateScene(event, CurrentFrameDelta, static_cast<float>(pointerX), static_cast<float>(pointerY));
+
+  return KeyReleased(ScanEscape) != 1;
+}
+
+void StopShell() {
+  FreeRuntimeServices();
+}
+
+int RunShell() {
+  bool started = StartShell();
+  if (started) {
+    while (RunFramePass()) {
+    }
+  }
+  StopShell();
+  if (!started) {
+    std::fputs(FailureLine, stderr);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,317 @@
+// The whole program on a private X server, judged from screenshots: each
+// button's block must equal its sheet cells composited over black (the base
+// cell opaque, the overlay cell at some fade level), and that fade level is
+// what the tests follow over time.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int Cell = 70;
+constexpr int MaxChannelError = 3;  // GPU rounding of modulate and blend
+constexpr int Lit = 200;            // fade levels above this read as lit
+constexpr int Dark = 60;            // ... and below this as dark
+
+struct ButtonCells {
+  const char* name;
+  int screenX;
+  int baseX, baseY;
+  int overlayX, overlayY;  // may lie below the sheet: rows wrap
+};
+
+constexpr ButtonCells Buttons[] = {
+    {"Button1zu1links", 0, 0, 0, 0, 70},     //
+    {"ButtonStart", 70, 70, 0, 70, 70},      //
+    {"ButtonLevel", 140, 140, 0, 140, 210},  //
+    {"ButtonStop", 210, 210, 0, 210, 210},   //
+    {"Button1zu1rechts", 280, 0, 0, 0, 70},  //
+};
+enum { Links, Start, Level, Stop, Rechts };
+
+struct Fit {
+  int alpha = -1;       // the overlay's opacity that explains the block best
+  int maxError = 1000;  // worst channel difference at that opacity
+};
+
+struct Sample {
+  double atMs;  // since the reference moment
+  Fit fit;
+};
+
+std::string ArtifactPath(const std::string& name) {
+  mkdir(BB_ARTIFACT_DIR, 0755);
+  return std::string(BB_ARTIFACT_DIR) + "/" + name + ".png";
+}
+
+class SceneE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string assets = std::string(BB_SOURCE_DIR) + "/assets/";
+    ASSERT_TRUE(ReadPng(assets + "button_sheet.png", sheet));
+    ASSERT_TRUE(ReadPng(assets + "pointer.png", pointer));
+    ASSERT_TRUE(StartSession(session));
+    display = session.server.display;
+    SleepMs(300);  // the first frames, and the relative pointer mode taking hold
+  }
+  void TearDown() override { EndSession(session); }
+
+  void MoveTo(int x, int y) {
+    ASSERT_TRUE(MovePointerBy(display, x - pointerX, y - pointerY));
+    pointerX = x;
+    pointerY = y;
+  }
+
+  Image Grab() {
+    Image shot;
+    EXPECT_TRUE(GrabWindow(session.connection, session.window, shot));
+    return shot;
+  }
+
+  // True where the pointer image covers the screen with any opacity.
+  bool UnderPointer(int x, int y) const {
+    int px = x - pointerX, py = y - pointerY;
+    if (px < 0 || py < 0 || px >= pointer.width || py >= pointer.height) return false;
+    return PixelAt(pointer, px, py)[3] != 0;
+  }
+
+  Fit FitButton(const Image& shot, int index) const {
+    const ButtonCells& b = Buttons[index];
+    // Base cell over black, as the 8-bit screen holds it after the first draw.
+    std::vector<float> base, over, overAlpha;
+    std::vector<const std::uint8_t*> seen;
+    for (int j = 0; j < Cell; ++j) {
+      for (int i = 0; i < Cell; ++i) {
+        if (UnderPointer(b.screenX + i, j)) continue;
+        const std::uint8_t* t = PixelAt(sheet, b.baseX + i, b.baseY + j);
+        const std::uint8_t* o =
+            PixelAt(sheet, (b.overlayX + i) % sheet.width, (b.overlayY + j) % sheet.height);
+        for (int c = 0; c < 3; ++c) {
+          base.push_back(std::nearbyint(t[c] * (t[3] / 255.0f)));
+          over.push_back(o[c]);
+        }
+        overAlpha.push_back(o[3] / 255.0f);
+        seen.push_back(PixelAt(shot, b.screenX + i, j));
+      }
+    }
+    Fit best;
+    double bestSquares = INFINITY;
+    for (int alpha = 0; alpha <= 255; ++alpha) {
+      double squares = 0;
+      int worst = 0;
+      for (std::size_t p = 0; p < seen.size(); ++p) {
+        float a = overAlpha[p] * (alpha / 255.0f);
+        for (int c = 0; c < 3; ++c) {
+          float expected = over[p * 3 + c] * a + base[p * 3 + c] * (1.0f - a);
+          float error = std::fabs(expected - seen[p][c]);
+          squares += error * error;
+          worst = std::max(worst, static_cast<int>(std::ceil(error - 0.5f)));
+        }
+      }
+      if (squares < bestSquares) {
+        bestSquares = squares;
+        best = Fit{alpha, worst};
+      }
+    }
+    return best;
+  }
+
+  // Pixels outside the row of buttons and outside the pointer.
+  int NonBlackBackground(const Image& shot) const {
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        if ((y < Cell && x < 5 * Cell) || UnderPointer(x, y)) continue;
+        const std::uint8_t* p = PixelAt(shot, x, y);
+        if (p[0] || p[1] || p[2]) ++count;
+      }
+    }
+    return count;
+  }
+
+  // Largest difference between the screen and the pointer image over black,
+  // where the pointer lies on the background.
+  int PointerError(const Image& shot) const {
+    int worst = 0;
+    for (int j = 0; j < pointer.height && pointerY + j < shot.height; ++j) {
+      for (int i = 0; i < pointer.width && pointerX + i < shot.width; ++i) {
+        int x = pointerX + i, y = pointerY + j;
+        if (y < Cell && x < 5 * Cell) continue;
+        const std::uint8_t* t = PixelAt(pointer, i, j);
+        const std::uint8_t* s = PixelAt(shot, x, y);
+        for (int c = 0; c < 3; ++c) {
+          int expected = static_cast<int>(std::nearbyint(t[c] * (t[3] / 255.0f)));
+          worst = std::max(worst, std::abs(expected - s[c]));
+        }
+      }
+    }
+    return worst;
+  }
+
+  std::vector<Sample> Follow(int index, double fromMs, double forMs) {
+    std::vector<Sample> samples;
+    while (NowMs() - fromMs < forMs) {
+      double at = NowMs() - fromMs;
+      Image shot = Grab();
+      samples.push_back({at, FitButton(shot, index)});
+      SleepMs(10);
+    }
+    return samples;
+  }
+
+  Session session;
+  std::string display;
+  Image sheet, pointer;
+  int pointerX = 0, pointerY = 0;
+};
+
+std::string Describe(const std::vector<Sample>& samples) {
+  std::string text;
+  for (const auto& s : samples) {
+    text += std::to_string(static_cast<int>(s.atMs)) + "ms:" + std::to_string(s.fit.alpha) + " ";
+  }
+  return text;
+}
+
+TEST_F(SceneE2e, ButtonsStandInARowShowingTheirCellsOnBlack) {
+  MoveTo(300, 100);
+  SleepMs(600);  // Start and Level have faded in, Stop stays unlit
+  Image shot = Grab();
+  WritePng(ArtifactPath("row_of_buttons"), shot);
+
+  for (int index = Links; index <= Rechts; ++index) {
+    SCOPED_TRACE(Buttons[index].name);
+    EXPECT_LE(FitButton(shot, index).maxError, MaxChannelError);
+  }
+  EXPECT_LE(FitButton(shot, Stop).alpha, 3) << "Stop starts Off: its resting cell alone";
+  EXPECT_GE(FitButton(shot, Start).alpha, Lit) << "Start starts On";
+  EXPECT_GE(FitButton(shot, Level).alpha, Lit) << "Level starts On";
+  EXPECT_EQ(NonBlackBackground(shot), 0);
+}
+
+TEST_F(SceneE2e, PointerIsDrawnAtItsPositionOnTop) {
+  MoveTo(300, 100);
+  SleepMs(150);
+  Image first = Grab();
+  EXPECT_LE(PointerError(first), 2);
+
+  MoveTo(450, 20);
+  SleepMs(150);
+  Image second = Grab();
+  WritePng(ArtifactPath("pointer_moved"), second);
+  EXPECT_LE(PointerError(second), 2);
+  EXPECT_EQ(NonBlackBackground(second), 0) << "something left behind at the old place";
+}
+
+TEST_F(SceneE2e, HoverLightsAButtonAndLeavingKeepsOnlyAnOnButtonLit) {
+  // Level is On: lit while hovered and still lit after the pointer leaves.
+  MoveTo(208, 68);
+  double moved = NowMs();
+  auto onLevel = Follow(Level, moved, 500);
+  EXPECT_GE(onLevel.back().fit.alpha, Lit) << Describe(onLevel);
+  MoveTo(300, 100);
+  SleepMs(500);
+  EXPECT_GE(FitButton(Grab(), Level).alpha, Lit);
+
+  // Stop is Off: hovering lights it within a few frames, leaving fades it.
+  MoveTo(278, 68);
+  moved = NowMs();
+  auto onStop = Follow(Stop, moved, 500);
+  auto lit = std::find_if(onStop.begin(), onStop.end(),
+                          [](const Sample& s) { return s.fit.alpha >= Lit; });
+  ASSERT_NE(lit, onStop.end()) << "hovering Stop never lit it: " << Describe(onStop);
+  EXPECT_LT(lit->atMs, 400.0) << Describe(onStop);
+  for (const Sample& s : onStop) EXPECT_LE(s.fit.maxError, MaxChannelError);
+
+  MoveTo(300, 100);
+  moved = NowMs();
+  auto leftStop = Follow(Stop, moved, 500);
+  EXPECT_LE(leftStop.back().fit.alpha, Dark) << Describe(leftStop);
+}
+
+TEST_F(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
+  MoveTo(300, 100);  // away from them: over a button its toggling pauses
+  SleepMs(200);
+  double from = NowMs();
+  int lowest[5] = {255, 255, 255, 255, 255}, highest[5] = {0, 0, 0, 0, 0};
+  while (NowMs() - from < 1500) {
+    Image shot = Grab();
+    for (int index = Links; index <= Rechts; ++index) {
+      Fit fit = FitButton(shot, index);
+      EXPECT_LE(fit.maxError, MaxChannelError) << Buttons[index].name;
+      lowest[index] = std::min(lowest[index], fit.alpha);
+      highest[index] = std::max(highest[index], fit.alpha);
+    }
+    SleepMs(15);
+  }
+  for (int index : {Links, Rechts}) {
+    SCOPED_TRACE(Buttons[index].name);
+    EXPECT_GE(highest[index], Lit);
+    EXPECT_LE(lowest[index], Dark);
+  }
+  EXPECT_GE(lowest[Start], Lit);
+  EXPECT_GE(lowest[Level], Lit);
+  EXPECT_LE(highest[Stop], 3);
+}
+
+// Start, activated, switches off at once and lights again only after its
+// 400 ms hold has run out, a little over 600 ms later.
+enum class Activation { Click, Space };
+
+class StartActivationE2e : public SceneE2e, public ::testing::WithParamInterface<Activation> {};
+
+TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
+  if (GetParam() == Activation::Click) {
+    MoveTo(138, 68);  // inside Start, with the pointer image clear of it
+  } else {
+    MoveTo(300, 100);
+  }
+  SleepMs(400);
+  ASSERT_GE(FitButton(Grab(), Start).alpha, Lit) << "Start is not lit before the activation";
+
+  double activated;
+  if (GetParam() == Activation::Click) {
+    activated = NowMs();
+    ASSERT_TRUE(ClickLeft(display));
+  } else {
+    ASSERT_TRUE(KeyDown(display, "space"));
+    SleepMs(100);
+    activated = NowMs();
+    ASSERT_TRUE(KeyUp(display, "space"));
+  }
+  auto samples = Follow(Start, activated, 1500);
+  std::string trace = Describe(samples);
+
+  auto dark = std::find_if(samples.begin(), samples.end(),
+                           [](const Sample& s) { return s.fit.alpha <= Dark; });
+  ASSERT_NE(dark, samples.end()) << "never faded out: " << trace;
+  EXPECT_LT(dark->atMs, 400.0) << trace;
+  for (const Sample& s : samples) {
+    EXPECT_LE(s.fit.maxError, MaxChannelError);
+    if (s.atMs >= 350 && s.atMs <= 600) {
+      EXPECT_LE(s.fit.alpha, Dark) << "lit during its hold at " << s.atMs << " ms";
+    }
+  }
+  auto relit =
+      std::find_if(dark, samples.end(), [](const Sample& s) { return s.fit.alpha >= Lit; });
+  ASSERT_NE(relit, samples.end()) << "never lit again: " << trace;
+  EXPECT_GE(relit->atMs, 600.0) << trace;
+  EXPECT_LE(relit->atMs, 1200.0) << trace;
+
+  ASSERT_TRUE(HoldKey(display, "Escape"));
+  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  EXPECT_EQ(session.program.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByClickAndBySpace, StartActivationE2e,
+                         ::testing::Values(Activation::Click, Activation::Space),
+                         [](const auto& info) {
+                           return info.param == Activation::Click ? "Click" : "Space";
+                         });
+
+}  // namespace
