@@ -4,7 +4,12 @@
 //
 // Select it before InitRuntimeServices; it stays selected until
 // SelectRealMode. Every operation of platform.h then behaves as on a real,
-// focused window, except that nothing reaches a screen.
+// focused window, except that nothing reaches a screen. As on the real
+// device, CreateQuad needs StartQuadService and SetQuadBlending needs an open
+// screen (OpenMainWindow, then OpenWindowScreen with MainWindowHandle(0)),
+// and the pair goes back to 5 / 6 whenever a screen opens.
+// FreeRuntimeServices also resets the scripted state (tick 0, keys up,
+// focused, no pending motion, recorder emptied).
 #pragma once
 
 #include <cstddef>
@@ -17,9 +22,9 @@ void SelectRealMode();      // the next InitRuntimeServices starts SDL2 + GL
 bool IsHeadless();          // true while headless is selected
 
 // Time. By default TickCount returns the scripted value (0 at start).
-void HeadlessSetTick(std::uint32_t tick);  // TickCount returns `tick` from now on
+void HeadlessSetTick(std::uint32_t tick);    // TickCount returns `tick` from now on
 void HeadlessAdvanceTick(std::uint32_t ms);  // adds ms, wrapping at 2^32
-void HeadlessUseRealClock(bool on);  // TickCount reads the monotonic clock instead
+void HeadlessUseRealClock(bool on);          // TickCount reads the monotonic clock instead
 
 // Input, seen by the next PollKeyboard / PollMouse like real hardware state.
 void HeadlessSetKey(int scanCode, bool down);  // key state for the next PollKeyboard
@@ -36,10 +41,10 @@ struct RecordedQuad {
   int sprite;              // texture source
   int blendSrc, blendDst;  // blend pair in force
 };
-std::size_t RecordedQuadCount();               // entries since the last clear
+std::size_t RecordedQuadCount();  // entries since the last clear
 const RecordedQuad& RecordedQuadAt(std::size_t index);
-void ClearRecordedQuads();                     // forget what was recorded
-void SetQuadRecording(bool on);                // off: DisplayQuad records nothing (benchmarks)
+void ClearRecordedQuads();       // forget what was recorded
+void SetQuadRecording(bool on);  // off: DisplayQuad records nothing (benchmarks)
 
 // Draw calls the last EndQuadBatch would have issued (one per run of texture
 // and blend pair), in real and headless mode alike.

@@ -52,11 +52,11 @@ enum BlendCode : int {
 int InitRuntimeServices();  // base services and the BMP decoder; 1 on success
 // Called first by the shell. Safe to call again after FreeRuntimeServices.
 
-int RegisterPngDecoder();  // adds the PNG decoder after BMP; 1
-int StartSpriteService();  // graphics system; 1 on success (shell ignores it)
-int StartQuadService();    // textured quads; 1 on success
+int RegisterPngDecoder();    // adds the PNG decoder after BMP; 1
+int StartSpriteService();    // graphics system; 1 on success (shell ignores it)
+int StartQuadService();      // textured quads; 1 on success
 int StartKeyboardService();  // keyboard snapshots; 1 on success
-int StartMouseService();   // relative pointer; 1 on success
+int StartMouseService();     // relative pointer; 1 on success
 
 void FreeRuntimeServices();  // releases everything in shutdown order
 // Order: sounds, keyboard, mouse (cursor freed), screen, sprites and the
@@ -91,7 +91,7 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
 // black; shown 1:1 at (x, y) in the window's client area. 1 on success.
 
 void ClearScreen(std::uint32_t colour);  // fills the back buffer (0x00RRGGBB)
-int PresentFrame();  // shows the back buffer, paced to the display's refresh; 1
+int PresentFrame();                      // shows the back buffer, paced to the display's refresh; 1
 // Asks for swap interval 1; where swapping does not block it sleeps until the
 // next refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
 
@@ -106,10 +106,10 @@ int CreateSpriteFromImage(int id, const std::uint8_t* image, std::size_t length,
 // Pixels are taken as stored: no gamma, chromaticity or ICC correction.
 
 int CreateBlankSprite(int id, int width, int height, int flags);  // opaque black; id or 0
-int GetSpriteWidth(int sprite);   // pixels, 0 when no such sprite
-int GetSpriteHeight(int sprite);  // pixels, 0 when no such sprite
-int SpriteExists(int sprite);     // 1 when the id names a sprite
-int FreeSprite(int sprite);       // releases the sprite and its texture; 0
+int GetSpriteWidth(int sprite);                                   // pixels, 0 when no such sprite
+int GetSpriteHeight(int sprite);                                  // pixels, 0 when no such sprite
+int SpriteExists(int sprite);                                     // 1 when the id names a sprite
+int FreeSprite(int sprite);  // releases the sprite and its texture; 0
 
 int BeginSpriteDrawing(int sprite);  // 2D drawing goes into that sprite; 1 on success
 int SetDrawingMode(int mode);        // DrawModeReplace: DrawBox replaces pixels; 0
@@ -150,8 +150,8 @@ int CreateQuad(int id, int sprite);  // new quad showing the whole sprite; id or
 TexturedQuad* QuadRecord(int quad);  // the record, null when no such quad
 int FreeQuad(int quad);              // releases the quad; no-op for an unknown id; 0
 
-int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, float z2,
-                  float x3, float y3, float z3, float x4, float y4, float z4);
+int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
+                  float y3, float z3, float x4, float y4, float z4);
 // Corners run around the quad: vertex 0 <- 1, 1 <- 2, 3 <- 3, 2 <- 4; each
 // vertex gets x - 0.5, y - 0.5, rhw 1/z; z, colour, u, v untouched; sets
 // `transformed`. No-op for an unknown id. 0.

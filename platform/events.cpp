@@ -1,0 +1,87 @@
+// The platform's own queue of window messages, drained one per frame.
+//
+// The frame loop takes one event per pass, so a burst of pointer motion must
+// not push a click many passes back: consecutive motion messages collapse
+// into one, and when the ring is full plain messages (motion, other) give way
+// to the ones that carry an event.
+#include <cstddef>
+
+#include "platform/internal.h"
+
+namespace {
+
+constexpr std::size_t Capacity = 256;
+
+struct MessageRing {
+  HeadlessMessage items[Capacity];
+  std::size_t head = 0;  // oldest
+  std::size_t count = 0;
+};
+MessageRing ring;
+
+bool IsPlain(HeadlessMessage m) {
+  return m == HeadlessMessage::Motion || m == HeadlessMessage::Other;
+}
+
+HeadlessMessage& At(std::size_t i) {
+  return ring.items[(ring.head + i) % Capacity];
+}
+
+// Removes the oldest plain message, closing the gap; false when there is none.
+bool DropOldestPlain() {
+  for (std::size_t i = 0; i < ring.count; ++i) {
+    if (!IsPlain(At(i))) continue;
+    for (std::size_t j = i; j + 1 < ring.count; ++j) At(j) = At(j + 1);
+    --ring.count;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace platform_internal {
+
+void PushMessage(HeadlessMessage message) {
+  if (message == HeadlessMessage::Motion && ring.count > 0 &&
+      At(ring.count - 1) == HeadlessMessage::Motion) {
+    return;
+  }
+  if (ring.count == Capacity) {
+    if (IsPlain(message) || !DropOldestPlain()) return;
+  }
+  At(ring.count) = message;
+  ++ring.count;
+}
+
+void ClearMessages() {
+  ring.head = 0;
+  ring.count = 0;
+}
+
+}  // namespace platform_internal
+
+using namespace platform_internal;
+
+void HeadlessQueueMessage(HeadlessMessage message) {
+  PushMessage(message);
+}
+
+int NextWindowEvent() {
+  if (!State().base) return EventNone;
+  Pump();
+  if (ring.count == 0) return EventNone;
+  HeadlessMessage m = ring.items[ring.head];
+  ring.head = (ring.head + 1) % Capacity;
+  --ring.count;
+  switch (m) {
+    case HeadlessMessage::LeftRelease:
+      return EventLeftRelease;
+    case HeadlessMessage::Close:
+      return EventClose;
+    case HeadlessMessage::Motion:
+    case HeadlessMessage::Other:
+      break;
+  }
+  return EventNone;
+}

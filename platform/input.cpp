@@ -1,0 +1,121 @@
+// Keyboard snapshots with their down marks, and the relative pointer.
+//
+// Both read the raw state (written by the SDL pump or the headless script)
+// only while the window has the focus; without it the last snapshot and the
+// pointer stay as they were, so a key released meanwhile is seen up at the
+// first snapshot after the focus returns.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/internal.h"
+
+namespace {
+
+struct Keyboard {
+  std::uint8_t snapshot[256] = {};  // as of the last focused PollKeyboard
+  std::uint8_t downMark[256] = {};  // set by a KeyReleased that saw the key down
+  bool acquired = false;            // the last PollKeyboard had the focus
+};
+Keyboard keyboard;
+
+struct Pointer {
+  int x = 0, y = 0;
+};
+Pointer pointer;
+
+platform_internal::RawInput raw;
+
+// The down-mark rule for one code; returns 1 for a release.
+int CheckRelease(int code) {
+  if (keyboard.snapshot[code]) {
+    keyboard.downMark[code] = 1;
+    return 0;
+  }
+  if (keyboard.downMark[code]) {
+    keyboard.downMark[code] = 0;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace platform_internal {
+
+RawInput& Raw() {
+  return raw;
+}
+
+void ResetInput() {
+  raw = RawInput{};
+  keyboard = Keyboard{};
+  pointer = Pointer{};
+}
+
+void Pump() {
+  if (!State().headless && State().window) SdlPumpEvents();
+}
+
+}  // namespace platform_internal
+
+using namespace platform_internal;
+
+void HeadlessSetKey(int scanCode, bool down) {
+  if (scanCode >= 0 && scanCode < 256) raw.keys[scanCode] = down ? 1 : 0;
+}
+
+void HeadlessMovePointer(int dx, int dy) {
+  raw.pendingDx += dx;
+  raw.pendingDy += dy;
+}
+
+void HeadlessSetFocus(bool focused) {
+  raw.focused = focused;
+}
+
+int PollKeyboard() {
+  if (!State().keyboard) return 0;
+  Pump();
+  keyboard.acquired = raw.focused;
+  if (keyboard.acquired) std::memcpy(keyboard.snapshot, raw.keys, sizeof keyboard.snapshot);
+  return 1;
+}
+
+int KeyReleased(int scanCode) {
+  if (!State().keyboard || !keyboard.acquired) return 0;
+  if (scanCode == -1) {
+    // Every mark is updated, so the loop must not stop at the first release.
+    int any = 0;
+    for (int code = 0; code < 255; ++code) any |= CheckRelease(code);
+    return any;
+  }
+  if (scanCode < 0 || scanCode > 255) return 0;
+  return CheckRelease(scanCode);
+}
+
+int PollMouse() {
+  Services& s = State();
+  if (!s.mouse) return 0;
+  Pump();
+  bool focused = raw.focused;
+  if (!s.headless && s.window) SdlSetRelativeMouse(focused);
+  if (focused) {
+    int width = s.screen ? s.screenWidth : 600;
+    int height = s.screen ? s.screenHeight : 200;
+    // Accumulate in 64 bits: a scripted or wild delta must not overflow.
+    long long x = static_cast<long long>(pointer.x) + raw.pendingDx;
+    long long y = static_cast<long long>(pointer.y) + raw.pendingDy;
+    pointer.x = static_cast<int>(std::clamp<long long>(x, 0, width - 1));
+    pointer.y = static_cast<int>(std::clamp<long long>(y, 0, height - 1));
+  }
+  raw.pendingDx = 0;
+  raw.pendingDy = 0;
+  return 1;
+}
+
+int PointerX() {
+  return pointer.x;
+}
+int PointerY() {
+  return pointer.y;
+}

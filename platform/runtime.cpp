@@ -1,0 +1,177 @@
+// Services, the mode switch, failure reasons, the tick counter and sound.
+#include <time.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/internal.h"
+
+namespace platform_internal {
+
+Services& State() {
+  static Services services;
+  return services;
+}
+
+namespace {
+char lastError[256] = "";
+}
+
+void SetError(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(lastError, sizeof lastError, format, args);
+  va_end(args);
+}
+
+}  // namespace platform_internal
+
+using namespace platform_internal;
+
+namespace {
+
+bool headlessSelected = false;
+
+struct ScriptedClock {
+  std::uint32_t tick = 0;
+  bool real = false;
+};
+ScriptedClock scriptedClock;
+
+std::uint32_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  // Truncating to 32 bits is the wrap the counter is specified with.
+  std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                     static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
+
+}  // namespace
+
+void SelectHeadlessMode() {
+  headlessSelected = true;
+}
+void SelectRealMode() {
+  headlessSelected = false;
+}
+bool IsHeadless() {
+  return headlessSelected;
+}
+
+void HeadlessSetTick(std::uint32_t tick) {
+  scriptedClock.tick = tick;
+}
+void HeadlessAdvanceTick(std::uint32_t ms) {
+  scriptedClock.tick += ms;
+}
+void HeadlessUseRealClock(bool on) {
+  scriptedClock.real = on;
+}
+
+const char* PlatformError() {
+  return lastError;
+}
+
+int InitRuntimeServices() {
+  Services& s = State();
+  if (s.base) return 1;
+  lastError[0] = '\0';
+  s = Services{};
+  s.headless = headlessSelected;
+  if (!s.headless && !SdlInitBase()) return 0;
+  ResetInput();
+  ClearMessages();
+  ResetBlending();
+  s.base = true;
+  return 1;
+}
+
+int RegisterPngDecoder() {
+  State().png = true;
+  return 1;
+}
+
+int StartSpriteService() {
+  Services& s = State();
+  if (!s.base) {
+    SetError("the base services are not running");
+    return 0;
+  }
+  s.sprites = true;
+  return 1;
+}
+
+int StartQuadService() {
+  Services& s = State();
+  if (!s.base) {
+    SetError("the base services are not running");
+    return 0;
+  }
+  s.quads = true;
+  return 1;
+}
+
+int StartKeyboardService() {
+  Services& s = State();
+  if (!s.base) {
+    SetError("the base services are not running");
+    return 0;
+  }
+  s.keyboard = true;
+  return 1;
+}
+
+int StartMouseService() {
+  Services& s = State();
+  if (!s.base) {
+    SetError("the base services are not running");
+    return 0;
+  }
+  s.mouse = true;
+  return 1;
+}
+
+void FreeRuntimeServices() {
+  Services& s = State();
+  // Sounds: none are ever loaded, so there is nothing to release.
+  s.keyboard = false;
+  if (s.mouse) {
+    if (!s.headless && s.window) SdlSetRelativeMouse(false);
+    s.mouse = false;
+  }
+  if (s.screen) {
+    ForgetAllTextures();
+    if (!s.headless) {
+      GlCloseScreen();
+      SdlDestroyGlContext();
+    }
+    s.screen = false;
+  }
+  FreeAllSprites();
+  s.sprites = false;
+  FreeAllQuads();
+  s.quads = false;
+  if (s.window) {
+    if (!s.headless) SdlCloseWindow();
+    s.window = false;
+  }
+  ClearMessages();
+  if (s.base) {
+    if (!s.headless) SdlQuitBase();
+    s.base = false;
+  }
+  s.png = false;
+  ResetInput();
+  scriptedClock = ScriptedClock{};
+}
+
+std::uint32_t TickCount() {
+  if (headlessSelected && !scriptedClock.real) return scriptedClock.tick;
+  return MonotonicMilliseconds();
+}
+
+int PlaySound(int /*sound*/) {
+  // This program loads no sounds, so no id has one and nothing plays.
+  return 0;
+}

@@ -1,0 +1,211 @@
+// Sprites: images held in memory as RGBA8, their 2D drawing, and the
+// bookkeeping of the GL texture each one becomes when it is first drawn.
+#include <algorithm>
+#include <map>
+
+#include "platform/internal.h"
+
+using namespace platform_internal;
+
+namespace {
+
+std::map<int, Sprite> sprites;  // node-based: a Sprite* stays valid until freed
+int nextSpriteId = 1;
+
+struct Drawing {
+  int sprite = 0;  // 0: not drawing
+  int mode = 0;
+  bool changed = false;  // a box was drawn since BeginSpriteDrawing
+};
+Drawing drawing;
+
+// Deletes the texture after handing on every pending quad that may still show it.
+void DropTexture(Sprite& sprite) {
+  if (sprite.texture == 0) return;
+  FlushQuadBatch();
+  GlDeleteTexture(sprite.texture);
+  sprite.texture = 0;
+}
+
+// Finds a slot for a new sprite; null when the id cannot name one.
+Sprite* NewSprite(int id, int& outId) {
+  if (!State().base) {
+    SetError("the base services are not running");
+    return nullptr;
+  }
+  if (id == AnyId) {
+    while (sprites.count(nextSpriteId) != 0 || nextSpriteId <= 0) {
+      nextSpriteId = nextSpriteId <= 0 ? 1 : nextSpriteId + 1;
+    }
+    id = nextSpriteId++;
+  } else if (id <= 0) {
+    SetError("sprite id %d is not valid", id);
+    return nullptr;
+  } else {
+    FreeSprite(id);
+  }
+  outId = id;
+  Sprite& s = sprites[id];
+  s = Sprite{};
+  return &s;
+}
+
+bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
+  if (DecodeBmp(data, length, image)) return true;
+  if (State().png && DecodePng(data, length, image)) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace platform_internal {
+
+Sprite* FindSprite(int id) {
+  auto it = sprites.find(id);
+  return it == sprites.end() ? nullptr : &it->second;
+}
+
+void ForgetAllTextures() {
+  FlushQuadBatch();
+  for (auto& [id, sprite] : sprites) {
+    if (sprite.texture != 0 && !State().headless) GlDeleteTexture(sprite.texture);
+    sprite.texture = 0;
+    sprite.textureStale = true;
+  }
+}
+
+void FreeAllSprites() {
+  ForgetAllTextures();
+  sprites.clear();
+  nextSpriteId = 1;
+  drawing = Drawing{};
+}
+
+}  // namespace platform_internal
+
+int CreateSpriteFromImage(int id, const std::uint8_t* image, std::size_t length, int flags) {
+  if (image == nullptr || length == 0) {
+    SetError("no image bytes");
+    return 0;
+  }
+  Image decoded;
+  if (!DecodeAny(image, length, decoded)) {
+    SetError("the bytes are no image a registered decoder accepts");
+    return 0;
+  }
+  int newId = 0;
+  Sprite* sprite = NewSprite(id, newId);
+  if (sprite == nullptr) return 0;
+  sprite->width = decoded.width;
+  sprite->height = decoded.height;
+  sprite->flags = flags;
+  sprite->pixels = std::move(decoded.rgba);
+  if (!(flags & SpriteFlagAlpha) || !decoded.hasAlpha) {
+    // Without kept alpha, black is the transparent colour.
+    std::uint8_t* p = sprite->pixels.data();
+    for (std::size_t i = 0, n = sprite->pixels.size(); i < n; i += 4) {
+      bool black = p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0;
+      p[i + 3] = black ? 0 : 255;
+    }
+  }
+  return newId;
+}
+
+int CreateBlankSprite(int id, int width, int height, int flags) {
+  if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide) {
+    SetError("blank sprite size %d x %d is out of range", width, height);
+    return 0;
+  }
+  int newId = 0;
+  Sprite* sprite = NewSprite(id, newId);
+  if (sprite == nullptr) return 0;
+  sprite->width = width;
+  sprite->height = height;
+  sprite->flags = flags;
+  sprite->pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  for (std::size_t i = 3; i < sprite->pixels.size(); i += 4) sprite->pixels[i] = 255;
+  return newId;
+}
+
+int GetSpriteWidth(int sprite) {
+  const Sprite* s = FindSprite(sprite);
+  return s ? s->width : 0;
+}
+
+int GetSpriteHeight(int sprite) {
+  const Sprite* s = FindSprite(sprite);
+  return s ? s->height : 0;
+}
+
+int SpriteExists(int sprite) {
+  return FindSprite(sprite) ? 1 : 0;
+}
+
+int FreeSprite(int sprite) {
+  auto it = sprites.find(sprite);
+  if (it == sprites.end()) return 0;
+  if (!State().headless) DropTexture(it->second);
+  if (drawing.sprite == sprite) drawing = Drawing{};
+  sprites.erase(it);
+  return 0;
+}
+
+int BeginSpriteDrawing(int sprite) {
+  if (FindSprite(sprite) == nullptr) {
+    SetError("sprite %d does not exist", sprite);
+    return 0;
+  }
+  drawing.sprite = sprite;
+  drawing.changed = false;
+  return 1;
+}
+
+int SetDrawingMode(int mode) {
+  drawing.mode = mode;
+  return 0;
+}
+
+int DrawingWidth() {
+  const Sprite* s = FindSprite(drawing.sprite);
+  return s ? s->width : 0;
+}
+
+int DrawingHeight() {
+  const Sprite* s = FindSprite(drawing.sprite);
+  return s ? s->height : 0;
+}
+
+int DrawBox(int x, int y, int width, int height, std::uint32_t colour) {
+  Sprite* s = FindSprite(drawing.sprite);
+  if (s == nullptr) return 0;
+  // Clip in 64 bits so that extreme boxes cannot overflow.
+  long long x0 = std::max<long long>(x, 0);
+  long long y0 = std::max<long long>(y, 0);
+  long long x1 = std::min<long long>(static_cast<long long>(x) + width, s->width);
+  long long y1 = std::min<long long>(static_cast<long long>(y) + height, s->height);
+  if (x0 >= x1 || y0 >= y1) return 0;
+  std::uint8_t rgba[4] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                          static_cast<std::uint8_t>(colour >> 16),
+                          static_cast<std::uint8_t>(colour >> 24)};
+  // Only replacing is offered: every mode the program uses (256) replaces the
+  // pixels, and no blended box drawing is ever asked for.
+  for (long long row = y0; row < y1; ++row) {
+    std::uint8_t* p = s->pixels.data() + (row * s->width + x0) * 4;
+    for (long long col = x0; col < x1; ++col, p += 4) std::copy(rgba, rgba + 4, p);
+  }
+  drawing.changed = true;
+  return 0;
+}
+
+int EndDrawing() {
+  Sprite* s = FindSprite(drawing.sprite);
+  if (s != nullptr && drawing.changed) s->textureStale = true;
+  drawing.sprite = 0;
+  drawing.changed = false;
+  return 0;
+}
+
+const std::uint8_t* SpritePixels(int sprite) {
+  const Sprite* s = FindSprite(sprite);
+  return s ? s->pixels.data() : nullptr;
+}

@@ -1,0 +1,10 @@
+// Test-only access to the platform's state that no program needs.
+#pragma once
+
+#include <cstdint>
+
+// Copies the screen's back buffer (what the quads and clears so far drew,
+// pending quads included) as RGBA8, rows top first, into `rgba`, which holds
+// width x height x 4 bytes of the open screen. 1 on success; 0 headless or
+// without a screen.
+int ReadScreenPixels(std::uint8_t* rgba);

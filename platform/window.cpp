@@ -1,0 +1,101 @@
+// The window and its screen: the shared checks and state, with the SDL and GL
+// work left to window_sdl.cpp and renderer_gl.cpp.
+#include "platform/internal.h"
+#include "platform/testing.h"
+
+using namespace platform_internal;
+
+namespace {
+// Headless mode has no system handle; any non-zero value stands for window 0.
+constexpr std::intptr_t HeadlessWindowHandle = 1;
+}  // namespace
+
+int OpenMainWindow(int number, int x, int y, int width, int height, const char* title) {
+  Services& s = State();
+  if (!s.base) {
+    SetError("the base services are not running");
+    return 0;
+  }
+  if (number != 0) {
+    SetError("only window 0 exists");
+    return 0;
+  }
+  if (s.window) {
+    SetError("window 0 is already open");
+    return 0;
+  }
+  if (width <= 0 || height <= 0) {
+    SetError("window size %d x %d is not valid", width, height);
+    return 0;
+  }
+  if (!s.headless && !SdlOpenWindow(x, y, width, height, title ? title : "")) return 0;
+  s.window = true;
+  ClearMessages();
+  return 1;
+}
+
+std::intptr_t MainWindowHandle(int number) {
+  const Services& s = State();
+  if (number != 0 || !s.window) return 0;
+  return s.headless ? HeadlessWindowHandle : SdlWindowHandle();
+}
+
+int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) {
+  Services& s = State();
+  if (!s.window || window == 0 || window != MainWindowHandle(0)) {
+    SetError("no such window");
+    return 0;
+  }
+  if (s.screen) {
+    SetError("the window's screen is already open");
+    return 0;
+  }
+  if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide || x < 0 ||
+      y < 0) {
+    SetError("screen %d x %d at (%d, %d) is not valid", width, height, x, y);
+    return 0;
+  }
+  if (!s.headless) {
+    if (!SdlCreateGlContext()) return 0;
+    if (!GlOpenScreen(width, height)) {
+      SdlDestroyGlContext();
+      return 0;
+    }
+  }
+  s.screen = true;
+  s.screenX = x;
+  s.screenY = y;
+  s.screenWidth = width;
+  s.screenHeight = height;
+  ResetBlending();
+  return 1;
+}
+
+void ClearScreen(std::uint32_t colour) {
+  const Services& s = State();
+  if (!s.screen) return;
+  // Quads handed on before the clear must land before it.
+  FlushQuadBatch();
+  if (!s.headless) GlClear(colour);
+}
+
+int PresentFrame() {
+  const Services& s = State();
+  if (!s.screen) {
+    SetError("no screen is open");
+    return 0;
+  }
+  FlushQuadBatch();
+  if (!s.headless) {
+    GlPresent();
+    SdlSwapPaced();
+  }
+  return 1;
+}
+
+int ReadScreenPixels(std::uint8_t* rgba) {
+  const Services& s = State();
+  if (s.headless || !s.screen || rgba == nullptr) return 0;
+  FlushQuadBatch();
+  return GlReadScreen(rgba) ? 1 : 0;
+}
