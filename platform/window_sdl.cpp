@@ -221,7 +221,11 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
 bool SdlInitBase() {
   // Without this SDL quietly falls back to its invisible offscreen driver
   // when no display answers; only a caller that names a driver gets another.
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // Wayland is tried only where a compositor is announced: probing for one
+  // otherwise makes libwayland print to standard error.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+  }
   // Ctrl+C in a terminal ends the process as usual instead of becoming a
   // quit event that nothing acts on.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
