@@ -1,0 +1,26 @@
+// Before the first SetViewRotation the rotation is all zero, so every point
+// collapses onto the screen origin at the focal depth. Its own program: once
+// any test sets the rotation there is no way back to the unset state.
+#include <gtest/gtest.h>
+
+#include "sprites/sprites.h"
+
+namespace {
+
+TEST(UnsetViewRotation, SendsEveryPointToTheOriginAtFocalDepth) {
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(ViewRotation().m[i], 0.0f) << i;
+  const Matrix3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  const Vec3 points[] = {{0, 0, 0}, {70, 70, 0}, {-5, 3, 9}};
+  const Vec3 positions[] = {{0, 0, 0}, {10, 20, 0}, {10, 20, 1000}};
+  for (const Vec3& p : points) {
+    for (const Vec3& t : positions) {
+      Vec3 point = p;
+      ProjectPoint(point, identity, t, FocalLength);
+      EXPECT_EQ(point.x, 0.0f);
+      EXPECT_EQ(point.y, 0.0f);
+      EXPECT_EQ(point.z, 1000.0f);
+    }
+  }
+}
+
+}  // namespace
