@@ -27,6 +27,7 @@ inline constexpr int NoActivation = -1;
 
 struct ButtonRect {
   float x, y, w, h;
+  bool operator==(const ButtonRect&) const = default;
 };
 
 struct Button {
@@ -56,6 +57,7 @@ struct Button {
   std::int32_t thirdColor;
   std::uint32_t lastToggleTime;  // integer tick, compared modulo 2^32
   std::int32_t soundId;
+  bool operator==(const Button&) const = default;  // every field alike
 };
 
 using ButtonList = CursorList<Button>;
@@ -69,7 +71,7 @@ struct ButtonTemplates;
 
 ButtonTemplates& TheButtonTemplates();  // the program's map
 ButtonList& TheButtonList();            // the program's list of instances
-void ResetButtonContainers();  // releases and recreates both, empty
+void ResetButtonContainers();           // releases and recreates both, empty
 
 Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
 // The template of that name (compared exactly), created with every field 0
@@ -89,7 +91,7 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
                       float pointerY);
 // One frame's steps A to F for each button; groupId of the activated button,
 // or -1.
-int HoldButtons(int group, std::int32_t time);  // time NoValue ends holds at once; 0
+int HoldButtons(int group, std::int32_t time);   // time NoValue ends holds at once; 0
 int SetButtonsAutoToggle(int group, int value);  // 0
 int SetButtonsState(int group, int state);       // Blink refused; 0
 

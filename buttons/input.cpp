@@ -1,0 +1,179 @@
+// The per-frame input step with its state machine, the hit test and the
+// group commands.
+#include <cstdint>
+
+#include "buttons/buttons.h"
+
+namespace {
+
+constexpr std::int32_t HoldLength = 200;      // ms; a hold ends once more have passed
+constexpr std::int32_t ToggleInterval = 200;  // ms; automatic toggles wait longer than this
+
+// Milliseconds from `since` to `now` on the 32-bit tick counter. Taken modulo
+// 2^32 and read as signed, so the result is right across the counter's wrap
+// and a time in the future gives a negative value.
+std::int32_t TicksSince(std::uint32_t since, std::uint32_t now) {
+  return static_cast<std::int32_t>(now - since);
+}
+
+bool InGroup(const Button& button, int group) {
+  return group == GroupAll || button.groupId == group;
+}
+
+void PlayButtonSound(const Button& button) {
+  if (button.soundId != NoValue) PlaySound(button.soundId);
+}
+
+}  // namespace
+
+int PointInRect(int px, int py, int rx, int ry, int rw, int rh) {
+  int inside = 1;
+  // Widened so that a rectangle reaching past INT32_MAX cannot overflow.
+  const std::int64_t right = std::int64_t{rx} + rw;
+  const std::int64_t bottom = std::int64_t{ry} + rh;
+  if (px < rx || px >= right || py < ry || py >= bottom) inside = 0;
+  return inside;
+}
+
+// One pass over the buttons, steps A to F for each in list order; the first
+// activation ends the pass. "now" is a fresh TickCount reading in each step.
+//
+//   step / trigger      condition                                changes
+//   A auto toggle       autoToggle 1, pointer not over,          lastToggleTime = now;
+//                       now - lastToggleTime > 200 (mod 2^32)    On -> Off + FadeOut,
+//                                                                any other -> On + FadeIn
+//   B fade out          fadeDirection FadeOut                    fadeLevel -= dt * fadeSpeed
+//                                                                if that stays above 0
+//   C fade in           fadeDirection FadeIn                     fadeLevel += dt * fadeSpeed
+//                                                                if that stays below thirdAlpha
+//   D hold release      pressed, now - pressTime > 200           pressed 0; state = releaseState;
+//                       (mod 2^32)                               On -> FadeIn, Off -> FadeOut;
+//                                                                autoToggle 0, Blink -> 1
+//   E hotkey            KeyReleased(hotkey)                      sound; autoToggle 0 only:
+//                                                                On -> Off, others -> On (no
+//                                                                fade change); autoToggle 0;
+//                                                                hold from now; return group
+//   F click             over, not Locked, event 13112,           sound; autoToggle 0;
+//                       autoToggle 1 or not Hidden               On -> Off + FadeOut,
+//                                                                Off -> On + FadeIn;
+//                                                                hold from now; return group
+//   F hover             over, not Locked, no click,              FadeIn
+//                       hoverFade, not pressed
+//   F leave             (not over or Locked), hoverFade, Off     FadeOut
+//
+// A direction set in D, E or F moves fadeLevel from the next pass on.
+int HandleButtonInput(ButtonList& list, int event, float frameDelta, float pointerX,
+                      float pointerY) {
+  const int px = RoundHalfEven(pointerX);
+  const int py = RoundHalfEven(pointerY);
+  const double step = static_cast<double>(frameDelta);
+
+  for (Button* button = CursorFirst(list); button != nullptr; button = CursorNext(list)) {
+    Button& b = *button;
+    const bool over = PointInRect(px, py, b.x, b.y, b.width, b.height) == 1;
+
+    // A. Automatic toggle, paused while the pointer is over the button.
+    if (b.autoToggle == 1 && !over) {
+      const std::uint32_t now = TickCount();
+      if (TicksSince(b.lastToggleTime, now) > ToggleInterval) {
+        b.lastToggleTime = now;
+        if (b.state == On) {
+          b.state = Off;
+          b.fadeDirection = FadeOut;
+        } else {
+          b.state = On;
+          b.fadeDirection = FadeIn;
+        }
+      }
+    }
+
+    // B, C. Fades stop short of their bounds instead of clamping to them.
+    if (b.fadeDirection == FadeOut) {
+      const double candidate = static_cast<double>(b.fadeLevel) - step * b.fadeSpeed;
+      if (candidate > 0.0) b.fadeLevel = static_cast<float>(candidate);
+    }
+    if (b.fadeDirection == FadeIn) {
+      const double candidate = static_cast<double>(b.fadeLevel) + step * b.fadeSpeed;
+      if (candidate < static_cast<double>(b.thirdAlpha))
+        b.fadeLevel = static_cast<float>(candidate);
+    }
+
+    // D. Hold release.
+    if (b.pressed != 0 &&
+        TicksSince(static_cast<std::uint32_t>(b.pressTime), TickCount()) > HoldLength) {
+      b.pressed = 0;
+      b.state = b.releaseState;
+      if (b.state == On) {
+        b.fadeDirection = FadeIn;
+      } else if (b.state == Off) {
+        b.fadeDirection = FadeOut;
+      }
+      if (b.autoToggle == 1) b.autoToggle = 0;
+      if (b.state == Blink) b.autoToggle = 1;
+    }
+
+    // E. Hotkey: toggles only a button that is not toggling by itself.
+    if (KeyReleased(b.hotkey) != 0) {
+      PlayButtonSound(b);
+      if (b.autoToggle == 0) b.state = b.state == On ? Off : On;
+      b.autoToggle = 0;
+      b.pressed = 1;
+      b.pressTime = static_cast<std::int32_t>(TickCount());
+      return b.groupId;
+    }
+
+    // F. Pointer.
+    if (over && b.state != Locked) {
+      if (event == EventLeftRelease && (b.autoToggle == 1 || b.state != Hidden)) {
+        PlayButtonSound(b);
+        b.autoToggle = 0;
+        if (b.state == On) {
+          b.state = Off;
+          b.fadeDirection = FadeOut;
+        } else if (b.state == Off) {
+          b.state = On;
+          b.fadeDirection = FadeIn;
+        }
+        b.pressed = 1;
+        b.pressTime = static_cast<std::int32_t>(TickCount());
+        return b.groupId;
+      }
+      if (b.hoverFade != 0 && b.pressed == 0) b.fadeDirection = FadeIn;
+    } else if (b.hoverFade != 0 && b.state == Off) {
+      b.fadeDirection = FadeOut;
+    }
+  }
+  return NoActivation;
+}
+
+int HoldButtons(int group, std::int32_t time) {
+  for (Button* b = CursorFirst(TheButtonList()); b != nullptr; b = CursorNext(TheButtonList())) {
+    if (!InGroup(*b, group)) continue;
+    if (time == NoValue) {
+      b->pressed = 0;
+      b->pressTime = static_cast<std::int32_t>(TickCount());
+    } else {
+      b->pressed = 1;
+      b->pressTime = time;
+    }
+  }
+  return 0;
+}
+
+int SetButtonsAutoToggle(int group, int value) {
+  for (Button* b = CursorFirst(TheButtonList()); b != nullptr; b = CursorNext(TheButtonList())) {
+    if (InGroup(*b, group)) b->autoToggle = value;
+  }
+  return 0;
+}
+
+int SetButtonsState(int group, int state) {
+  if (state == Blink) return 0;
+  for (Button* b = CursorFirst(TheButtonList()); b != nullptr; b = CursorNext(TheButtonList())) {
+    if (!InGroup(*b, group)) continue;
+    b->state = state;
+    b->autoToggle = 0;
+    b->fadeDirection = state == On ? FadeIn : FadeOut;
+  }
+  return 0;
+}

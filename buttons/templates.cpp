@@ -1,0 +1,149 @@
+// The button containers, the five templates and the making of instances.
+#include <array>
+#include <forward_list>
+#include <new>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "buttons/buttons.h"
+
+// Buckets hold their entries in forward lists so that a template keeps its
+// address for as long as the map lives: callers hold on to the Button& a
+// lookup returns.
+struct ButtonTemplates {
+  struct Entry {
+    std::string name;
+    Button button;
+  };
+  static constexpr std::size_t BucketCount = 512;
+  std::array<std::forward_list<Entry>, BucketCount> buckets;
+};
+
+namespace {
+
+// FNV-1a: cheap, and spreads names that differ only in case or in one digit.
+std::size_t BucketOf(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : name) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return hash % ButtonTemplates::BucketCount;
+}
+
+// One row of the template table: a field of Button and its value in each of
+// the five templates; an empty cell leaves the 0 of a fresh record.
+template <typename T>
+struct TemplateRow {
+  T Button::*field;
+  std::array<std::optional<T>, 5> cells;
+};
+template <typename T>
+TemplateRow(T Button::*, std::array<std::optional<T>, 5>) -> TemplateRow<T>;
+
+using AnyTemplateRow =
+    std::variant<TemplateRow<std::int32_t>, TemplateRow<float>, TemplateRow<ButtonRect>>;
+
+constexpr auto NotSet = std::nullopt;
+constexpr ButtonRect Cell(float x, float y) {
+  return ButtonRect{x, y, 70.0f, 70.0f};
+}
+
+constexpr const char* TemplateNames[5] = {"Button1zu1links", "ButtonStart", "ButtonLevel",
+                                          "ButtonStop", "Button1zu1rechts"};
+
+// clang-format off
+const AnyTemplateRow TemplateTable[] = {
+  //                                   Button1zu1links ButtonStart      ButtonLevel       ButtonStop        Button1zu1rechts
+  TemplateRow{&Button::x,             {0,              70,              140,              210,              280}},             // left edge
+  TemplateRow{&Button::y,             {0,              0,               0,                0,                0}},               // top edge
+  TemplateRow{&Button::width,         {70,             70,              70,               70,               70}},              // hit and draw width
+  TemplateRow{&Button::height,        {70,             70,              70,               70,               70}},              // hit and draw height
+  TemplateRow{&Button::hotkey,        {ScanLeftShift,  ScanSpace,       ScanTab,          ScanReturn,       ScanRightShift}},  // 42, 57, 15, 28, 54
+  TemplateRow{&Button::state,         {Locked,         On,              On,               Off,              Locked}},          // starting state
+  TemplateRow{&Button::releaseState,  {Off,            On,              On,               Off,              Off}},             // state when a hold ends
+  TemplateRow{&Button::groupId,       {4,              1,               2,                3,                4}},               // activation result
+  TemplateRow{&Button::autoToggle,    {0,              0,               0,                0,                0}},               // the scene turns group 4 on
+  TemplateRow{&Button::hoverFade,     {1,              1,               1,                1,                1}},               // hovering lights the overlay
+  TemplateRow{&Button::fadeDirection, {NotSet,         NotSet,          FadeIn,           FadeOut,          FadeOut}},         // unset: AddButton derives it
+  TemplateRow{&Button::fadeSpeed,     {1500.0f,        1500.0f,         1500.0f,          1500.0f,          1500.0f}},         // fadeLevel per second
+  TemplateRow{&Button::reservedFloat, {600.0f,         600.0f,          600.0f,           600.0f,           600.0f}},          // carried, never read
+  TemplateRow{&Button::objectId,      {0,              0,               0,                0,                0}},               // the button sheet
+  TemplateRow{&Button::baseClip,      {Cell(0, 0),     Cell(70, 0),     Cell(140, 0),     Cell(210, 0),     Cell(0, 0)}},      // resting cell
+  TemplateRow{&Button::baseColor,     {NoValue,        NoValue,         NoValue,          NoValue,          NoValue}},         // no tint
+  TemplateRow{&Button::overlayClip,   {Cell(0, 70),    Cell(70, 70),    Cell(140, 210),   Cell(210, 210),   Cell(0, 70)}},     // lit cell
+  TemplateRow{&Button::overlayAlpha,  {255.0f,         255.0f,          255.0f,           255.0f,           NotSet}},          // carried, never read
+  TemplateRow{&Button::overlayColor,  {NoValue,        NoValue,         NoValue,          NoValue,          NoValue}},         // no tint
+  TemplateRow{&Button::thirdClip,     {Cell(0, 70),    Cell(70, 70),    Cell(140, 210),   Cell(210, 210),   Cell(0, 70)}},     // carried, never read
+  TemplateRow{&Button::thirdAlpha,    {255.0f,         255.0f,          255.0f,           255.0f,           255.0f}},          // ceiling of fadeLevel
+  TemplateRow{&Button::thirdColor,    {NoValue,        NoValue,         NoValue,          NoValue,          NoValue}},         // carried, never read
+  TemplateRow{&Button::soundId,       {NoValue,        NoValue,         NoValue,          NoValue,          NoValue}},         // no sound
+};
+// clang-format on
+
+}  // namespace
+
+ButtonTemplates& TheButtonTemplates() {
+  static ButtonTemplates templates;
+  return templates;
+}
+
+ButtonList& TheButtonList() {
+  static ButtonList list;
+  return list;
+}
+
+void ResetButtonContainers() {
+  for (auto& bucket : TheButtonTemplates().buckets) bucket.clear();
+  ButtonList& list = TheButtonList();
+  list.items.clear();
+  list.cursor = list.items.end();
+}
+
+Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name) {
+  auto& bucket = templates.buckets[BucketOf(name)];
+  for (auto& entry : bucket) {
+    if (entry.name == name) return entry.button;
+  }
+  return bucket.emplace_front(ButtonTemplates::Entry{name, Button{}}).button;
+}
+
+int DefineButtonTemplates() {
+  ButtonTemplates& templates = TheButtonTemplates();
+  for (int column = 0; column < 5; ++column) {
+    Button& button = FindButtonTemplate(templates, TemplateNames[column]);
+    for (const AnyTemplateRow& row : TemplateTable) {
+      std::visit(
+          [&](const auto& r) {
+            if (r.cells[column]) button.*r.field = *r.cells[column];
+          },
+          row);
+    }
+  }
+  return 0;
+}
+
+int AddButton(ButtonList& list, const Button& buttonTemplate) {
+  Button* button = nullptr;
+  try {
+    button = &CursorInsert(list);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  *button = buttonTemplate;
+  // Fields an instance does not take from its template.
+  button->fadeLevel = 0.0f;
+  button->pressed = 0;
+  button->pressTime = 0;
+  button->reservedFloat = 0.0f;
+  button->baseAlpha = 0.0f;
+  button->lastToggleTime = TickCount();
+  if (buttonTemplate.fadeDirection == 0) {
+    button->fadeDirection = button->hoverFade != 0 ? FadeIn : FadeOut;
+  }
+  if (buttonTemplate.state == Locked || buttonTemplate.state == Hidden) {
+    button->fadeDirection = FadeOut;
+  }
+  return 0;
+}

@@ -1,0 +1,50 @@
+// The input step and the drawing run every frame and must not touch the heap.
+// Every allocation of this test program goes through the counter below.
+#include <cstdlib>
+#include <new>
+
+#include "tests/buttons/fixture.h"
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using Allocations = HeadlessButtons;
+
+TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
+  ASSERT_NE(CreateSpriteObject(0, 280, 144), nullptr);
+  AddSceneButtons(1000);
+  // Warm the platform's batch and recorder so that only the buttons count.
+  BeginQuadBatch();
+  DrawButtons(TheButtonList());
+  EndQuadBatch();
+
+  const long before = allocations;
+  for (std::uint32_t frame = 0; frame < 200; ++frame) {
+    HeadlessSetTick(1000 + frame * 17);
+    PollKeys(frame % 40 < 20 ? ScanSpace : 0);
+    ClearRecordedQuads();
+    BeginQuadBatch();
+    DrawButtons(TheButtonList());
+    EndQuadBatch();
+    HandleButtonInput(TheButtonList(), frame % 7 == 0 ? EventLeftRelease : 0, 1.0f / 60.0f,
+                      static_cast<float>(frame * 3 % 600), 10.0f);
+  }
+  EXPECT_EQ(allocations - before, 0);
+}
+
+}  // namespace
