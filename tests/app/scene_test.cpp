@@ -95,6 +95,10 @@ struct HotkeyCase {
   std::int32_t holdFrom;  // pressTime after the activation at tick 1100
 };
 
+void PrintTo(const HotkeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SceneHotkey : public Scene, public ::testing::WithParamInterface<HotkeyCase> {};
 
 TEST_P(SceneHotkey, OnlyGroupOneGetsTheReaction) {

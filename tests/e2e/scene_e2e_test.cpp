@@ -55,6 +55,13 @@ class SceneE2e : public ::testing::Test {
     std::string assets = std::string(BB_SOURCE_DIR) + "/assets/";
     ASSERT_TRUE(ReadPng(assets + "button_sheet.png", sheet));
     ASSERT_TRUE(ReadPng(assets + "pointer.png", pointer));
+    ASSERT_EQ(sheet.width, 280);
+    ASSERT_EQ(sheet.height, 144);
+    for (const ButtonCells& b : Buttons) {
+      ASSERT_GE(VisiblyLitPixels(b), 200)
+          << "the sheet's lit cell for " << b.name << " hardly differs from its resting cell, "
+          << "so the screen cannot show its fade";
+    }
     ASSERT_TRUE(StartSession(session));
     display = session.server.display;
     SleepMs(300);  // the first frames, and the relative pointer mode taking hold
@@ -71,6 +78,26 @@ class SceneE2e : public ::testing::Test {
     Image shot;
     EXPECT_TRUE(GrabWindow(session.connection, session.window, shot));
     return shot;
+  }
+
+  // Pixels of the block that differ clearly between the overlay at 0 and at 255.
+  int VisiblyLitPixels(const ButtonCells& b) const {
+    int count = 0;
+    for (int j = 0; j < Cell; ++j) {
+      for (int i = 0; i < Cell; ++i) {
+        const std::uint8_t* t = PixelAt(sheet, b.baseX + i, b.baseY + j);
+        const std::uint8_t* o =
+            PixelAt(sheet, (b.overlayX + i) % sheet.width, (b.overlayY + j) % sheet.height);
+        int most = 0;
+        for (int c = 0; c < 3; ++c) {
+          float resting = t[c] * (t[3] / 255.0f);
+          float lit = o[c] * (o[3] / 255.0f) + resting * (1.0f - o[3] / 255.0f);
+          most = std::max(most, static_cast<int>(std::fabs(lit - resting)));
+        }
+        if (most > 30) ++count;
+      }
+    }
+    return count;
   }
 
   // True where the pointer image covers the screen with any opacity.
