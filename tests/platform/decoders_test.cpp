@@ -1,0 +1,274 @@
+// Images from memory through CreateSpriteFromImage: BMP and PNG, pixels as
+// stored, the alpha flag, and every way a file can be cut short or damaged.
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+
+#include "image_builders.h"
+#include "support.h"
+
+namespace {
+
+using Decoders = HeadlessPlatform;
+
+// A 3 x 2 picture with one black pixel, one translucent pixel and odd colours.
+constexpr int W = 3, H = 2;
+const Bytes Rgba = {
+    10, 20, 30, 255, 0,   0,   0,   255, 200, 100, 50, 128,  // top row
+    1,  2,  3,  0,   255, 255, 255, 255, 0,   0,   1,  255,  // bottom row
+};
+
+Bytes Channels(const Bytes& rgba, bool alpha) {
+  Bytes out;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    out.insert(out.end(), rgba.begin() + i, rgba.begin() + i + 3);
+    if (alpha) out.push_back(rgba[i + 3]);
+  }
+  return out;
+}
+
+// Alpha as the sprite holds it when the image's own alpha is not kept.
+Bytes ColourKeyed(Bytes rgba) {
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i + 3] = rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0 ? 0 : 255;
+  }
+  return rgba;
+}
+
+Bytes SpriteBytes(int sprite) {
+  const std::uint8_t* p = SpritePixels(sprite);
+  if (p == nullptr) return {};
+  return Bytes(p,
+               p + static_cast<std::size_t>(GetSpriteWidth(sprite)) * GetSpriteHeight(sprite) * 4);
+}
+
+// Decodes from a heap block of exactly `length` bytes, so that a read past
+// the end is a read past the allocation (caught under the sanitizers).
+int Decode(const Bytes& file, std::size_t length, int flags = 12) {
+  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[length ? length : 1]);
+  std::memcpy(exact.get(), file.data(), length);
+  return CreateSpriteFromImage(AnyId, exact.get(), length, flags);
+}
+
+TEST_F(Decoders, PngPixelsAsStoredWhateverColourChunksSay) {
+  struct Case {
+    const char* name;
+    PngOptions options;
+    Bytes samples;
+    Bytes expected;  // sprite pixels with flag 12
+  };
+  Bytes rgb16;
+  for (std::uint8_t s : Channels(Rgba, false)) {
+    rgb16.push_back(s);
+    rgb16.push_back(static_cast<std::uint8_t>(s ^ 0x5A));  // low byte: dropped
+  }
+  const Bytes gray = {0, 77, 255, 128, 1, 0};
+  Bytes grayRgba;
+  for (std::uint8_t g : gray) grayRgba.insert(grayRgba.end(), {g, g, g, 255});
+  const Case cases[] = {
+      {"RGBA with gAMA 0.2, cHRM, iCCP and pHYs",
+       {.colourType = PNG_COLOR_TYPE_RGBA,
+        .gamma = true,
+        .chromaticities = true,
+        .iccProfile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc",
+        .physical = true},
+       Channels(Rgba, true),
+       Rgba},
+      {"RGB with gAMA 0.2 gets black as transparent colour",
+       {.colourType = PNG_COLOR_TYPE_RGB, .gamma = true},
+       Channels(Rgba, false),
+       ColourKeyed(Rgba)},
+      {"16-bit RGB keeps the high bytes",
+       {.colourType = PNG_COLOR_TYPE_RGB, .bitDepth = 16},
+       rgb16,
+       ColourKeyed(Rgba)},
+      {"interlaced RGBA",
+       {.colourType = PNG_COLOR_TYPE_RGBA, .interlaced = true},
+       Channels(Rgba, true),
+       Rgba},
+      {"gray", {.colourType = PNG_COLOR_TYPE_GRAY, .gamma = true}, gray, ColourKeyed(grayRgba)},
+      {"palette with tRNS keeps its alpha",
+       {.colourType = PNG_COLOR_TYPE_PALETTE,
+        .palette = {10, 20, 30, 0, 0, 0, 200, 100, 50},
+        .paletteAlpha = {255, 40}},
+       {0, 1, 2, 2, 1, 0},
+       {10,  20,  30, 255, 0, 0, 0, 40, 200, 100, 50, 255,  //
+        200, 100, 50, 255, 0, 0, 0, 40, 10,  20,  30, 255}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = MakePng(W, H, c.options, c.samples);
+    int sprite = Decode(file, file.size());
+    ASSERT_NE(sprite, 0) << c.name << ": " << PlatformError();
+    EXPECT_EQ(GetSpriteWidth(sprite), W) << c.name;
+    EXPECT_EQ(GetSpriteHeight(sprite), H) << c.name;
+    EXPECT_EQ(SpriteBytes(sprite), c.expected) << c.name;
+  }
+}
+
+TEST_F(Decoders, BmpLayouts) {
+  struct Case {
+    const char* name;
+    BmpOptions options;
+    Bytes pixels;
+    Bytes expected;
+  };
+  const Bytes opaque = ColourKeyed(Rgba);
+  const Case cases[] = {
+      {"24-bit bottom-up", {.bitsPerPixel = 24}, Rgba, opaque},
+      {"24-bit top-down", {.bitsPerPixel = 24, .topDown = true}, Rgba, opaque},
+      {"32-bit without alpha field", {.bitsPerPixel = 32}, Rgba, opaque},
+      {"32-bit with an alpha field keeps alpha",
+       {.bitsPerPixel = 32, .alphaMask = true},
+       Rgba,
+       Rgba},
+      {"8-bit palette",
+       {.bitsPerPixel = 8, .palette = {30, 20, 10, 0, 0, 0, 0, 0, 50, 100, 200, 0}},
+       {0, 1, 2, 2, 1, 0},
+       {10,  20,  30, 255, 0, 0, 0, 0, 200, 100, 50, 255,  //
+        200, 100, 50, 255, 0, 0, 0, 0, 10,  20,  30, 255}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = MakeBmp(W, H, c.options, c.pixels);
+    int sprite = Decode(file, file.size());
+    ASSERT_NE(sprite, 0) << c.name;
+    EXPECT_EQ(SpriteBytes(sprite), c.expected) << c.name;
+  }
+}
+
+TEST_F(Decoders, AlphaIsKeptOnlyWithFlag8) {
+  struct Case {
+    Bytes file;
+    int flags;
+    Bytes expected;
+  };
+  const Bytes withAlpha = MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
+  const Bytes bmpAlpha = MakeBmp(W, H, {.bitsPerPixel = 32, .alphaMask = true}, Rgba);
+  const Case cases[] = {
+      {withAlpha, SpriteFlagTexture | SpriteFlagAlpha, Rgba},
+      {withAlpha, SpriteFlagTexture, ColourKeyed(Rgba)},
+      {bmpAlpha, SpriteFlagAlpha, Rgba},
+      {bmpAlpha, 0, ColourKeyed(Rgba)},
+  };
+  for (const Case& c : cases) {
+    int sprite = Decode(c.file, c.file.size(), c.flags);
+    ASSERT_NE(sprite, 0);
+    EXPECT_EQ(SpriteBytes(sprite), c.expected) << "flags " << c.flags;
+  }
+}
+
+TEST(DecodersWithoutPng, PngNeedsItsDecoderRegistered) {
+  SelectHeadlessMode();
+  ASSERT_EQ(InitRuntimeServices(), 1);
+  Bytes png = MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
+  Bytes bmp = MakeBmp(W, H, {.bitsPerPixel = 24}, Rgba);
+  EXPECT_EQ(Decode(png, png.size()), 0);
+  EXPECT_NE(Decode(bmp, bmp.size()), 0) << "BMP is a base decoder";
+  RegisterPngDecoder();
+  EXPECT_NE(Decode(png, png.size()), 0);
+  FreeRuntimeServices();
+}
+
+TEST_F(Decoders, EveryTruncationGivesNoSprite) {
+  const Bytes files[] = {
+      MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}, Channels(Rgba, true)),
+      MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGB, .interlaced = true}, Channels(Rgba, false)),
+      MakeBmp(W, H, {.bitsPerPixel = 24}, Rgba),
+      MakeBmp(W, H, {.bitsPerPixel = 32, .alphaMask = true}, Rgba),
+      MakeBmp(W, H, {.bitsPerPixel = 8, .palette = Bytes(12, 7)}, {0, 1, 2, 2, 1, 0}),
+  };
+  for (std::size_t f = 0; f < std::size(files); ++f) {
+    ASSERT_NE(Decode(files[f], files[f].size()), 0) << "file " << f << " whole";
+    for (std::size_t length = 0; length < files[f].size(); ++length) {
+      EXPECT_EQ(Decode(files[f], length), 0) << "file " << f << " cut to " << length;
+    }
+  }
+}
+
+TEST_F(Decoders, EveryDamagedPngByteGivesNoSprite) {
+  const Bytes file =
+      MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}, Channels(Rgba, true));
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    for (std::uint8_t flip : {0x01, 0x80}) {
+      Bytes damaged = file;
+      damaged[at] ^= flip;
+      EXPECT_EQ(Decode(damaged, damaged.size()), 0) << "byte " << at << " ^ " << int(flip);
+    }
+  }
+}
+
+TEST_F(Decoders, BmpHeadersThatMakeNoImage) {
+  const Bytes good = MakeBmp(W, H, {.bitsPerPixel = 24}, Rgba);
+  ASSERT_NE(Decode(good, good.size()), 0);
+  auto put32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::uint32_t value;
+    int width;  // 2 or 4 bytes
+  };
+  const Case cases[] = {
+      {"signature", 0, 'X', 2},
+      {"pixel offset past the end", 10, 0x7FFFFFFF, 4},
+      {"pixel offset wrapping", 10, 0xFFFFFFF0u, 4},
+      {"header size too small", 14, 12, 4},
+      {"header longer than the file", 14, 0x10000, 4},
+      {"width 0", 18, 0, 4},
+      {"negative width", 18, 0xFFFFFFFDu, 4},
+      {"huge width", 18, 0x40000000, 4},
+      {"height 0", 22, 0, 4},
+      {"huge negative height", 22, 0x80000000u, 4},
+      {"planes 2", 26, 2, 2},
+      {"4 bits per pixel", 28, 4, 2},
+      {"16 bits per pixel", 28, 16, 2},
+      {"RLE compression", 30, 1, 4},
+      {"more rows than bytes", 22, 200, 4},
+  };
+  for (const Case& c : cases) {
+    Bytes bad = good;
+    if (c.width == 2) {
+      bad[c.at] = c.value & 0xFF;
+      bad[c.at + 1] = (c.value >> 8) & 0xFF;
+    } else {
+      put32(bad, c.at, c.value);
+    }
+    EXPECT_EQ(Decode(bad, bad.size()), 0) << c.name;
+  }
+  // An 8-bit file whose pixel names an entry beyond its palette.
+  Bytes indexed = MakeBmp(W, H, {.bitsPerPixel = 8, .palette = Bytes(8, 9)}, {0, 1, 1, 0, 1, 5});
+  EXPECT_EQ(Decode(indexed, indexed.size()), 0);
+}
+
+TEST_F(Decoders, BytesOfNoKnownFormatGiveNoSprite) {
+  const Bytes noise = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+  EXPECT_EQ(Decode(noise, noise.size()), 0);
+  EXPECT_EQ(CreateSpriteFromImage(AnyId, nullptr, 100, 12), 0);
+  EXPECT_STRNE(PlatformError(), "");
+}
+
+TEST_F(Decoders, HugeDimensionsAreRefusedBeforeAllocating) {
+  // A valid header promising 16384 x 16384 RGBA pixels, with almost no data.
+  Bytes file = MakePng(16384, 1, {.colourType = PNG_COLOR_TYPE_GRAY}, Bytes(16384, 0));
+  ASSERT_NE(Decode(file, file.size()), 0);
+  // Patch the height to 16384 and fix the header's CRC.
+  file[20] = 0;
+  file[21] = 0;
+  file[22] = 0x40;
+  file[23] = 0;
+  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, file.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) file[29 + i] = (crc >> (24 - 8 * i)) & 0xFF;
+  EXPECT_EQ(Decode(file, file.size()), 0);
+  // Beyond the side limit.
+  file[20] = 0;
+  file[21] = 0;
+  file[22] = 0x40;
+  file[23] = 1;
+  crc = static_cast<std::uint32_t>(crc32(0, file.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) file[29 + i] = (crc >> (24 - 8 * i)) & 0xFF;
+  EXPECT_EQ(Decode(file, file.size()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Starting and releasing the services, window and screen checks, and the
+// tick counter.
+#include <chrono>
+#include <thread>
+
+#include "support.h"
+
+namespace {
+
+TEST(Services, StartAndReleaseManyTimes) {
+  SelectHeadlessMode();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(InitRuntimeServices(), 1) << "round " << round;
+    RegisterPngDecoder();
+    StartSpriteService();
+    StartQuadService();
+    StartKeyboardService();
+    StartMouseService();
+    ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "inlcude test"), 1) << PlatformError();
+    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1) << PlatformError();
+    int sprite = CreateBlankSprite(AnyId, 4, 4, 12);
+    EXPECT_EQ(sprite, 1) << "ids start afresh";
+    EXPECT_NE(CreateQuad(AnyId, sprite), 0);
+    FreeRuntimeServices();
+    EXPECT_EQ(SpriteExists(sprite), 0) << "the sprite service released its sprites";
+    EXPECT_EQ(MainWindowHandle(0), 0);
+    FreeRuntimeServices();  // twice: nothing the second time
+  }
+}
+
+TEST(Services, ReleasingServicesNeverStartedDoesNothing) {
+  SelectHeadlessMode();
+  FreeRuntimeServices();
+  ASSERT_EQ(InitRuntimeServices(), 1);
+  FreeRuntimeServices();
+  EXPECT_EQ(InitRuntimeServices(), 1);
+  FreeRuntimeServices();
+}
+
+TEST(Services, WindowAndScreenNeedTheirPredecessors) {
+  SelectHeadlessMode();
+  EXPECT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "t"), 0) << "no base services yet";
+  ASSERT_EQ(InitRuntimeServices(), 1);
+  EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 0) << "no window yet";
+  EXPECT_STRNE(PlatformError(), "");
+  EXPECT_EQ(PresentFrame(), 0);
+  EXPECT_EQ(OpenMainWindow(1, 0, 0, 600, 200, "t"), 0) << "only window 0";
+  ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "t"), 1);
+  EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0) + 1, 0, 0, 600, 200), 0) << "wrong handle";
+  EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
+  EXPECT_EQ(PresentFrame(), 1);
+  FreeRuntimeServices();
+}
+
+TEST(TickCount, ScriptedTickWrapsAt32Bits) {
+  SelectHeadlessMode();
+  ASSERT_EQ(InitRuntimeServices(), 1);
+  EXPECT_EQ(TickCount(), 0u);
+  HeadlessSetTick(0xFFFFFFF0u);
+  HeadlessAdvanceTick(0x20);
+  EXPECT_EQ(TickCount(), 0x10u);
+  FreeRuntimeServices();
+  EXPECT_EQ(TickCount(), 0u) << "FreeRuntimeServices resets the script";
+}
+
+TEST(TickCount, RealClockAdvancesInMilliseconds) {
+  SelectHeadlessMode();
+  ASSERT_EQ(InitRuntimeServices(), 1);
+  HeadlessUseRealClock(true);
+  const std::uint32_t before = TickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::uint32_t elapsed = TickCount() - before;
+  EXPECT_GE(elapsed, 30u);
+  EXPECT_LT(elapsed, 10000u) << "milliseconds, not a finer unit";
+  FreeRuntimeServices();
+}
+
+}  // namespace
