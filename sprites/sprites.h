@@ -106,9 +106,11 @@ int FreeSpriteObject(ObjectId id);  // releases the object, its sprites and quad
 
 int SetLayerClip(ObjectId id, float x, float y, float w, float h, int layer);
 // x == -1.0: the whole sprite. Else rounded halves to even. Also written into
-// the layer's quad. Layer index out of range: nothing changes. Returns 0.
+// the layer's quad when it has one. The cursor moves to the layer; an index
+// out of range changes nothing and leaves the cursor on no layer. Returns 0.
 int SetLayerColor(ObjectId id, std::int64_t colour, int layer);
-// An alpha byte of 0 becomes 255; the upper 32 bits are kept. Returns 0.
+// An alpha byte of 0 becomes 255; the upper 32 bits are kept. Layer and
+// cursor as for SetLayerClip. Returns 0.
 int SetSpriteObjectSize(ObjectId id, float width, float height);
 // height == -1.0: same as width. Returns 0.
 
