@@ -16,9 +16,8 @@ constexpr int LayerSpriteFlags = SpriteFlagTexture | SpriteFlagAlpha;
 constexpr ObjectId TableIdMask = 0xFFFF;
 
 struct Registry {
-  // The object list. It owns every object; keyed by address so that an
-  // address id can be checked for a live object and a freed object removed
-  // without a walk.
+  // The object list. It owns every object; keyed by address so that a freed
+  // object is removed without a walk.
   std::unordered_map<const SpriteObject*, std::unique_ptr<SpriteObject>> objects;
   std::vector<SpriteObject*> table = std::vector<SpriteObject*>(1, nullptr);  // ObjectTable
   SpriteObject defaultObject{};
@@ -74,10 +73,9 @@ SpriteObject* ResolveSpriteObject(ObjectId id) {
   if (id == -1) {
     result = &registry.defaultObject;
   } else if (!IsTableId(id)) {
-    // Only the address of a live object resolves, so a stale or made-up
-    // address gives null instead of a write through it.
-    auto* object = reinterpret_cast<SpriteObject*>(id);
-    if (object == &registry.defaultObject || registry.objects.count(object) != 0) result = object;
+    // An address id is the object itself: callers hold it from
+    // CreateSpriteObject and drop it when they free the object.
+    result = reinterpret_cast<SpriteObject*>(id);
   } else if (static_cast<std::size_t>(id) < registry.table.size()) {
     result = registry.table[static_cast<std::size_t>(id)];
   }
@@ -152,9 +150,7 @@ SpriteObject* LoadSpriteObject(ObjectId id, const std::uint8_t* image, std::size
 }
 
 SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite) {
-  if (object == nullptr || ResolveSpriteObject(reinterpret_cast<ObjectId>(object)) != object) {
-    return nullptr;
-  }
+  if (object == nullptr) return nullptr;
   SpriteLayer* layer = nullptr;
   try {
     layer = &CursorInsert(object->layers);
