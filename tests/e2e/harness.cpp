@@ -418,14 +418,29 @@ bool GrabWindow(XConnection* connection, unsigned long window, Image& image) {
   return true;
 }
 
-bool ReadPng(const std::string& path, Image& image) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+namespace {
+
+struct PngSource {
+  const std::uint8_t* bytes;
+  std::size_t length, offset;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (count > source->length - source->offset) png_error(png, "truncated");
+  std::memcpy(out, source->bytes + source->offset, count);
+  source->offset += count;
+}
+
+}  // namespace
+
+bool DecodePng(const std::uint8_t* bytes, std::size_t length, Image& image) {
+  PngSource source{bytes, length, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = false;
   if (info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, file);
+    png_set_read_fn(png, &source, ReadFromMemory);
     png_read_info(png, info);
     // Samples as stored: no gamma or colour-profile handling is asked for.
     png_set_expand(png);
@@ -443,8 +458,13 @@ bool ReadPng(const std::string& path, Image& image) {
     ok = true;
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  std::fclose(file);
   return ok;
+}
+
+bool ReadPng(const std::string& path, Image& image) {
+  std::string bytes = ReadFile(path);
+  return !bytes.empty() &&
+         DecodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image);
 }
 
 bool WritePng(const std::string& path, const Image& image) {

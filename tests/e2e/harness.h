@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,7 +96,9 @@ void CloseXConnection(XConnection* connection);
 bool GrabWindow(XConnection* connection, unsigned long window, Image& image);
 // The window's whole client area as shown on the screen (alpha set to 255).
 
-bool ReadPng(const std::string& path, Image& image);  // any PNG, as 8-bit RGBA, no gamma
+bool DecodePng(const std::uint8_t* bytes, std::size_t length, Image& image);
+// Any PNG, as 8-bit RGBA samples as stored (no gamma or colour correction).
+bool ReadPng(const std::string& path, Image& image);  // the same, from a file
 bool WritePng(const std::string& path, const Image& image);
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "assets/images.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -52,9 +53,9 @@ std::string ArtifactPath(const std::string& name) {
 class SceneE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string assets = std::string(BB_SOURCE_DIR) + "/assets/";
-    ASSERT_TRUE(ReadPng(assets + "button_sheet.png", sheet));
-    ASSERT_TRUE(ReadPng(assets + "pointer.png", pointer));
+    // The images the program carries, decoded apart from its own decoder.
+    ASSERT_TRUE(DecodePng(ButtonSheetImage, ButtonSheetImageSize, sheet));
+    ASSERT_TRUE(DecodePng(PointerImage, PointerImageSize, pointer));
     ASSERT_EQ(sheet.width, 280);
     ASSERT_EQ(sheet.height, 144);
     for (const ButtonCells& b : Buttons) {
