@@ -63,7 +63,26 @@ TEST_F(ShellE2e, CloseRequestLeavesItRunning) {
   EXPECT_EQ(session.program.exitCode, 0);
 }
 
-TEST(ShellE2eNoDisplay, EndsAtOnceWithOneLineAndExitCodeOne) {
+// A failed start-up still shuts down in order, then leaves one line saying
+// what could not be done and ends with 1.
+void ExpectFailedStart(const std::vector<std::string>& env, const std::string& line) {
+  ProgramRun run;
+  double started = NowMs();
+  ASSERT_TRUE(StartProgram(run, ProgramPath(), env));
+  bool ended = WaitProgram(run, 5000);
+  if (!ended) StopProgram(run);
+  ASSERT_TRUE(ended) << "kept running (an invisible fallback window?)";
+  EXPECT_LT(NowMs() - started, 3000.0);
+  EXPECT_EQ(run.exitCode, 1);
+
+  const std::string& text = run.stderrText;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << text;
+  EXPECT_EQ(text.rfind(line, 0), 0u) << text;
+}
+
+TEST(ShellE2eFailedStart, WithoutADisplay) {
   // A display nobody serves, far above the numbers servers pick for themselves.
   std::string deadDisplay;
   for (int n = 61000; deadDisplay.empty(); ++n) {
@@ -73,22 +92,18 @@ TEST(ShellE2eNoDisplay, EndsAtOnceWithOneLineAndExitCodeOne) {
       deadDisplay = ":" + number;
     }
   }
+  ExpectFailedStart({"DISPLAY=" + deadDisplay, "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
+                    "button-bench: cannot open a window: ");
+}
 
-  ProgramRun run;
-  double started = NowMs();
-  ASSERT_TRUE(StartProgram(run, ProgramPath(),
-                           {"DISPLAY=" + deadDisplay, "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}));
-  bool ended = WaitProgram(run, 5000);
-  if (!ended) StopProgram(run);
-  ASSERT_TRUE(ended) << "kept running without a display (an invisible fallback window?)";
-  EXPECT_LT(NowMs() - started, 3000.0);
-  EXPECT_EQ(run.exitCode, 1);
-
-  std::string text = run.stderrText;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.back(), '\n') << text;
-  EXPECT_EQ(text.rfind("button-bench: ", 0), 0u) << text;
+TEST(ShellE2eFailedStart, WithoutTheGraphicsTheScreenNeeds) {
+  // The window opens, but the driver offers no OpenGL 3.3 core context.
+  XServer server;
+  ASSERT_TRUE(StartXServer(server));
+  ExpectFailedStart({"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY",
+                     "MESA_GL_VERSION_OVERRIDE=2.1"},
+                    "button-bench: cannot open the drawing screen: ");
+  StopXServer(server);
 }
 
 }  // namespace
