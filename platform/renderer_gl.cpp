@@ -277,13 +277,20 @@ void GlClear(std::uint32_t colour) {
 
 namespace {
 
-// Copies a whole target 1:1 to the window's top-left corner; whatever of a
-// larger drawable (a high-density display) lies outside it is black.
+// Copies a whole target 1:1 to its place in the window (the top-left corner
+// here); whatever of a larger drawable (a high-density display) lies outside
+// it is black.
 void BlitToWindow(const Target& source) {
   int drawableWidth = 0, drawableHeight = 0;
   SdlDrawableSize(drawableWidth, drawableHeight);
-  ClearTarget(0, 0.0f, 0.0f, 0.0f);
   const Services& s = State();
+  // Only a drawable larger than the screen has parts the blit leaves alone;
+  // clearing costs a full pass over it on a software rasteriser, so skip it
+  // when the blit covers everything.
+  if (drawableWidth != gl.width || drawableHeight != gl.height || s.screenX != 0 ||
+      s.screenY != 0) {
+    ClearTarget(0, 0.0f, 0.0f, 0.0f);
+  }
   const int top = drawableHeight - s.screenY;  // GL's y of the screen's top edge
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
