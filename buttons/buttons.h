@@ -74,13 +74,18 @@ ButtonList& TheButtonList();            // the program's list of instances
 void ResetButtonContainers();           // releases and recreates both, empty
 
 Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
-// The template of that name (compared exactly), created with every field 0
-// when absent.
+// The template of that name (compared exactly, case matters), created with
+// every field 0 when absent. The record keeps its address while the map lives.
+// Running out of memory here ends the process (std::bad_alloc): it can only
+// happen at start-up.
 
 int DefineButtonTemplates();  // fills TheButtonTemplates() with the five templates; 0
 int AddButton(ButtonList& list, const Button& buttonTemplate);
-// New instance after the cursor, copied from the template with its starting
-// values (lastToggleTime = TickCount, fade direction derived). Returns 0.
+// New instance after the cursor (at the front when it is on none), cursor on
+// it, copied from the template with its starting values: fadeLevel, pressed,
+// pressTime, reservedFloat, baseAlpha 0; lastToggleTime = TickCount; a
+// direction of 0 derived from hoverFade; Locked and Hidden fade out. Returns 0,
+// also when no record could be added (the list is then unchanged).
 
 // ---------------------------------------------------------------------------
 // Input and group commands
@@ -89,14 +94,27 @@ int AddButton(ButtonList& list, const Button& buttonTemplate);
 int PointInRect(int px, int py, int rx, int ry, int rw, int rh);  // 1 inside the half-open rect
 int HandleButtonInput(ButtonList& list, int event, float frameDelta, float pointerX,
                       float pointerY);
-// One frame's steps A to F for each button; groupId of the activated button,
-// or -1.
-int HoldButtons(int group, std::int32_t time);   // time NoValue ends holds at once; 0
-int SetButtonsAutoToggle(int group, int value);  // 0
-int SetButtonsState(int group, int state);       // Blink refused; 0
+// One frame's steps A to F for each button of `list` in order (transition
+// table in input.cpp); groupId of the button activated, or -1. The pointer is
+// rounded halves to even; tick differences are taken modulo 2^32. Allocates
+// nothing.
+
+// Group commands: on TheButtonList(), every button whose groupId is `group`,
+// or every button for GroupAll.
+int HoldButtons(int group, std::int32_t time);
+// pressed = 1, pressTime = time; time NoValue ends holds at once (pressed 0,
+// pressTime now) without taking releaseState. 0
+int SetButtonsAutoToggle(int group, int value);  // autoToggle = value; 0
+int SetButtonsState(int group, int state);
+// state, autoToggle 0, FadeIn for On and FadeOut otherwise; Blink is refused
+// and changes nothing. Holds keep running. 0
 
 // ---------------------------------------------------------------------------
 // Drawing
 // ---------------------------------------------------------------------------
 
-int DrawButtons(ButtonList& list);  // base and overlay pass of each visible button; 0
+int DrawButtons(ButtonList& list);
+// Base pass at alpha 255 and overlay pass at RoundHalfEven(fadeLevel) of each
+// button that is not Hidden, from its objectId's layer 0. Each pass: clip,
+// draw, size, whole-sprite clip, colour, so a pass's size and colour reach the
+// object's next draw. Writes no button field; allocates nothing. 0

@@ -28,7 +28,10 @@ using Allocations = HeadlessButtons;
 TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
   ASSERT_NE(CreateSpriteObject(0, 280, 144), nullptr);
   AddSceneButtons(1000);
-  // Warm the platform's batch and recorder so that only the buttons count.
+  // Only the buttons are measured: the recorder is off and the platform's
+  // batch has grown to a frame's size once.
+  SetQuadRecording(false);
+  for (Button& b : TheButtonList().items) b.fadeLevel = 100.0f;
   BeginQuadBatch();
   DrawButtons(TheButtonList());
   EndQuadBatch();
@@ -37,7 +40,6 @@ TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
   for (std::uint32_t frame = 0; frame < 200; ++frame) {
     HeadlessSetTick(1000 + frame * 17);
     PollKeys(frame % 40 < 20 ? ScanSpace : 0);
-    ClearRecordedQuads();
     BeginQuadBatch();
     DrawButtons(TheButtonList());
     EndQuadBatch();
@@ -45,6 +47,7 @@ TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
                       static_cast<float>(frame * 3 % 600), 10.0f);
   }
   EXPECT_EQ(allocations - before, 0);
+  SetQuadRecording(true);
 }
 
 }  // namespace

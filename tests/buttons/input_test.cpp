@@ -2,6 +2,7 @@
 // frames (tick, pointer, window event, key held at the poll, frame delta)
 // with the result and the fields of one watched button after the frame.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct Scenario {
   void (*setup)();
   std::vector<Frame> frames;
 };
+
+// Scenarios show by name in failure messages.
+void PrintTo(const Scenario& scenario, std::ostream* os) {
+  *os << scenario.name;
+}
 
 void SceneSetup() {
   AddSceneButtons(Created);
@@ -187,7 +193,8 @@ const Scenario Scenarios[] = {
        Button t = SceneTemplate("ButtonStop");
        AddInstances(t, 2);
        At(0).x = 0;
-       At(0).width = 71;  // columns 0..70
+       At(0).width = 71;   // columns 0..70
+       At(0).height = 69;  // rows 0..68
        At(0).groupId = 10;
        At(1).x = 71;
        At(1).groupId = 11;
@@ -196,7 +203,8 @@ const Scenario Scenarios[] = {
          {1100, 70.5f, 10, Click, 0, 0, 10, 0, On, FadeIn, 0, 1, 0},
          {1110, 70.6f, 10, Click, 0, 0, 11, 1, On, FadeIn, 0, 1, 0},
          {1120, -0.5f, 10, Click, 0, 0, 10, 0, Off, FadeOut, 0, 1, 0},
-         {1130, 10, 69.5f, Click, 0, 0, -1, 0, Off, FadeOut, 0, 1, 0},  // row 70 is outside
+         {1130, 10, 68.6f, Click, 0, 0, -1, 0, Off, FadeOut, 0, 1, 0},  // row 69 is outside
+         {1140, 10, 68.5f, Click, 0, 0, 10, 0, On, FadeIn, 0, 1, 0},
      }},
 };
 
@@ -322,6 +330,22 @@ TEST_F(ButtonInput, HoldUntilNowPlus400EndsAfterMoreThan600MsAcrossTheWrap) {
     EXPECT_EQ(At(Start).pressed, step.pressed) << step.after;
     EXPECT_EQ(At(Start).state, step.state) << step.after;
   }
+}
+
+TEST_F(ButtonInput, HoldReleaseStopsAutomaticToggling) {
+  AddSceneButtons(Created);
+  HeadlessSetTick(5000);
+  HoldButtons(4, 5000);
+  HeadlessSetTick(5201);
+  HandleButtonInput(TheButtonList(), 0, 0.0f, Away, Away);
+  for (int index : {Links, Rechts}) {
+    EXPECT_EQ(At(index).pressed, 0);
+    EXPECT_EQ(At(index).autoToggle, 0);
+    EXPECT_EQ(At(index).state, Off);
+  }
+  HeadlessSetTick(5600);
+  HandleButtonInput(TheButtonList(), 0, 0.0f, Away, Away);
+  EXPECT_EQ(At(Links).state, Off);
 }
 
 TEST_F(ButtonInput, PointInRectIsHalfOpen) {
