@@ -102,10 +102,13 @@ TEST(EmbeddedImages, ProfileIsAnRgbDisplayProfileWithSrgbColorants) {
     // The red colorant, adapted to D50: (0.4361, 0.2225, 0.0139).
     std::uint32_t tags = Be32(&p[128]);
     bool sawRed = false;
+    ASSERT_LE(132 + 12 * std::size_t{tags}, p.size());
     for (std::uint32_t i = 0; i < tags; ++i) {
       const std::uint8_t* entry = &p[132 + 12 * i];
       if (std::memcmp(entry, "rXYZ", 4) != 0) continue;
-      const std::uint8_t* xyz = &p[Be32(entry + 4) + 8];
+      std::uint32_t offset = Be32(entry + 4);
+      ASSERT_LE(offset + 20u, p.size());
+      const std::uint8_t* xyz = &p[offset + 8];
       EXPECT_NEAR(std::int32_t(Be32(xyz)) / 65536.0, 0.4361, 0.002);
       EXPECT_NEAR(std::int32_t(Be32(xyz + 4)) / 65536.0, 0.2225, 0.002);
       EXPECT_NEAR(std::int32_t(Be32(xyz + 8)) / 65536.0, 0.0139, 0.002);
