@@ -47,5 +47,7 @@ void ClearRecordedQuads();       // forget what was recorded
 void SetQuadRecording(bool on);  // off: DisplayQuad records nothing (benchmarks)
 
 // Draw calls the last EndQuadBatch would have issued (one per run of texture
-// and blend pair), in real and headless mode alike.
+// and blend pair), in real and headless mode alike. Counted from
+// BeginQuadBatch, so a run cut by a ClearScreen or by a texture re-upload in
+// the middle of the frame counts as two.
 std::size_t LastBatchDrawCalls();

@@ -93,7 +93,7 @@ Bytes MakeBmp(int width, int height, const BmpOptions& o, const Bytes& pixels) {
     Put32(b, 62, 0x000000FF);
     Put32(b, 66, 0xFF000000);
   }
-  std::memcpy(b.data() + 14 + infoSize, o.palette.data(), paletteBytes);
+  if (paletteBytes) std::memcpy(b.data() + 14 + infoSize, o.palette.data(), paletteBytes);
   for (int y = 0; y < height; ++y) {
     const int fileRow = o.topDown ? y : height - 1 - y;
     std::uint8_t* row = b.data() + offset + stride * fileRow;
