@@ -339,10 +339,8 @@ void GlDrawBatch(const QuadVertex* vertices, std::size_t quadCount, const QuadRu
   glUseProgram(gl.program);
   glBindVertexArray(gl.vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
-  // Orphan the old contents so the driver need not wait for earlier draws.
-  glBufferData(GL_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(gl.vertexCapacityQuads * 4 * sizeof(QuadVertex)), nullptr,
-               GL_STREAM_DRAW);
+  // Rewritten in place rather than orphaned: a frame is a few hundred bytes,
+  // and orphaning made llvmpipe allocate fresh storage every frame.
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(quadCount * 4 * sizeof(QuadVertex)),
                   vertices);
   for (std::size_t i = 0; i < runCount; ++i) {
