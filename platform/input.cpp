@@ -5,6 +5,7 @@
 // pointer stay as they were, so a key released meanwhile is seen up at the
 // first snapshot after the focus returns.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -64,9 +65,17 @@ void HeadlessSetKey(int scanCode, bool down) {
   if (scanCode >= 0 && scanCode < 256) raw.keys[scanCode] = down ? 1 : 0;
 }
 
+namespace {
+// Adds without overflowing: a script may pile up any amount of motion.
+int SaturatingAdd(int a, int b) {
+  long long sum = static_cast<long long>(a) + b;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+}  // namespace
+
 void HeadlessMovePointer(int dx, int dy) {
-  raw.pendingDx += dx;
-  raw.pendingDy += dy;
+  raw.pendingDx = SaturatingAdd(raw.pendingDx, dx);
+  raw.pendingDy = SaturatingAdd(raw.pendingDy, dy);
 }
 
 void HeadlessSetFocus(bool focused) {

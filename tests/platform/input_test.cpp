@@ -133,6 +133,11 @@ TEST_F(Input, MotionAddsUpBetweenPolls) {
   PollMouse();
   EXPECT_EQ(PointerX(), 25);
   EXPECT_EQ(PointerY(), 10);
+  // Huge piles of motion saturate instead of wrapping round to the other side.
+  for (int i = 0; i < 3; ++i) HeadlessMovePointer(2000000000, -2000000000);
+  PollMouse();
+  EXPECT_EQ(PointerX(), 599);
+  EXPECT_EQ(PointerY(), 0);
 }
 
 TEST_F(Input, UnfocusedPointerStaysAndItsMotionIsDropped) {
