@@ -119,6 +119,7 @@ void SdlSwapNow();          // swap without pacing (repainting an exposed window
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
+int PcScanCodeOf(int sdlScancode);  // PC set-1 code of an SDL scancode, 0 when it has none
 
 // ---------------------------------------------------------------------------
 // GL (renderer_gl.cpp); only called while the screen is open

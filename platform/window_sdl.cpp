@@ -323,6 +323,13 @@ void SdlPumpEvents() {
   }
 }
 
+int PcScanCodeOf(int sdlScancode) {
+  for (const ScanCodeRow& row : ScanCodeTable) {
+    if (row.sdl == sdlScancode) return row.pc;
+  }
+  return 0;
+}
+
 void SdlSetRelativeMouse(bool on) {
   if (sdl.window == nullptr || on == sdl.relativeMouse) return;
   // Hides the cursor and keeps it inside the window while on.
