@@ -262,19 +262,22 @@ int RunTool(const std::string& display, const std::vector<std::string>& argv,
     execvp(args[0], args.data());
     _exit(127);
   }
+  // A tool talking to a server that died could hang; bound it.
+  double deadline = NowMs() + 10000;
   if (outText) {
     close(fds[1]);
     outText->clear();
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+    while (NowMs() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
       outText->append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
   }
-  // A tool talking to a server that died could hang; bound it.
   int status = 0;
-  double deadline = NowMs() + 10000;
   while (waitpid(pid, &status, WNOHANG) != pid) {
     if (NowMs() > deadline) {
       Terminate(pid);

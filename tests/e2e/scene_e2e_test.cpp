@@ -290,6 +290,9 @@ TEST_F(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
 // Start, activated, switches off at once and lights again only after its
 // 400 ms hold has run out, a little over 600 ms later.
 enum class Activation { Click, Space };
+void PrintTo(Activation a, std::ostream* os) {
+  *os << (a == Activation::Click ? "Click" : "Space");
+}
 
 class StartActivationE2e : public SceneE2e, public ::testing::WithParamInterface<Activation> {};
 
