@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "app/scene.h"
@@ -23,11 +24,20 @@ char FailureLine[512];
 
 void NoteFailure(const char* what) {
   const char* reason = PlatformError();
+  // One line whatever the reason holds: it is cut to fit, its line breaks
+  // become spaces, and the newline always ends it.
+  const std::size_t room = sizeof FailureLine - 1;
   if (reason && *reason) {
-    std::snprintf(FailureLine, sizeof FailureLine, "button-bench: %s: %s\n", what, reason);
+    std::snprintf(FailureLine, room, "button-bench: %s: %s", what, reason);
   } else {
-    std::snprintf(FailureLine, sizeof FailureLine, "button-bench: %s\n", what);
+    std::snprintf(FailureLine, room, "button-bench: %s", what);
   }
+  std::size_t length = 0;
+  for (; FailureLine[length] != '\0'; ++length) {
+    if (FailureLine[length] == '\n' || FailureLine[length] == '\r') FailureLine[length] = ' ';
+  }
+  FailureLine[length] = '\n';
+  FailureLine[length + 1] = '\0';
 }
 
 }  // namespace
