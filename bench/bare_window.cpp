@@ -37,21 +37,33 @@ void SleepUntil(std::int64_t deadlineNs) {
 // for the next refresh tick itself: absolute deadlines, so that sleep overshoot
 // does not add up, and a fresh start after a stall instead of a burst of
 // catch-up frames.
+// A driver that accepts swap interval 1 may still return from swaps at once;
+// a run of swaps shorter than half a period switches to sleeping as well.
+constexpr int ShortSwapsBeforePacing = 8;
+
 struct Pacer {
   bool selfPaced = false;
   std::int64_t periodNs = 0;
   std::int64_t nextNs = 0;
+  std::int64_t lastSwapNs = 0;
+  int shortSwaps = 0;
 };
 
 void WaitForRefresh(Pacer& pacer) {
-  if (!pacer.selfPaced) return;
   std::int64_t now = MonotonicNs();
-  if (pacer.nextNs == 0 || now - pacer.nextNs > pacer.periodNs) {
-    pacer.nextNs = now + pacer.periodNs;
-  } else {
-    pacer.nextNs += pacer.periodNs;
+  if (!pacer.selfPaced) {
+    bool isShort = pacer.lastSwapNs != 0 && now - pacer.lastSwapNs < pacer.periodNs / 2;
+    pacer.shortSwaps = isShort ? pacer.shortSwaps + 1 : 0;
+    pacer.lastSwapNs = now;
+    if (pacer.shortSwaps < ShortSwapsBeforePacing) return;
+    pacer.selfPaced = true;
   }
-  SleepUntil(pacer.nextNs);
+  pacer.nextNs = pacer.nextNs == 0 ? now + pacer.periodNs : pacer.nextNs + pacer.periodNs;
+  if (now - pacer.nextNs > pacer.periodNs) {
+    pacer.nextNs = now;
+  } else if (pacer.nextNs > now) {
+    SleepUntil(pacer.nextNs);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // lines on standard output (Google Benchmark's own table goes to standard
 // error), so scripts/bench can put them beside the on-screen figures.
 //
-// Each benchmark is repeated and its median taken, which keeps one noisy
-// repetition on a shared machine from deciding the figure.
+// Each benchmark is repeated and its median taken, and the repetitions of
+// the different benchmarks are interleaved, so that a stretch of load on a
+// shared machine neither decides a figure nor falls on one side of a ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -64,12 +65,16 @@ bool CounterCountsAllocations() {
 int main(int argc, char** argv) {
   // Defaults first, so that flags given on the command line override them.
   std::vector<char*> args{argv[0]};
-  std::string repetitions = "--benchmark_repetitions=5";
+  std::string repetitions = "--benchmark_repetitions=9";
   std::string aggregates = "--benchmark_report_aggregates_only=true";
   std::string minTime = "--benchmark_min_time=0.3";
+  std::string color = "--benchmark_color=false";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.push_back(repetitions.data());
   args.push_back(aggregates.data());
   args.push_back(minTime.data());
+  args.push_back(color.data());
+  args.push_back(interleave.data());
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
