@@ -14,6 +14,7 @@ namespace {
 constexpr Box PointerArea{350, 0, 600, 200};
 // Start, Level and Stop: steady while nothing acts on them (the outer two blink).
 constexpr Box MiddleButtons{70, 0, 280, 70};
+constexpr Box StartButton{70, 0, 140, 70};
 
 class FocusFault : public ::testing::Test {
  protected:
@@ -51,18 +52,31 @@ class FocusFault : public ::testing::Test {
   Box pointerBefore;
 };
 
+// Where the system cursor ends up when sent to (900, 600), far outside the
+// program's 600 x 200 screen.
+std::string CursorSentFarAway(const std::string& display) {
+  std::string location;
+  EXPECT_EQ(RunTool(display, {"xdotool", "mousemove", "900", "600"}), 0);
+  EXPECT_EQ(RunTool(display, {"xdotool", "getmouselocation"}, &location), 0);
+  return location;
+}
+
 TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
+  // With the focus the cursor is kept inside the screen ...
+  std::string focused = CursorSentFarAway(display);
+  EXPECT_NE(focused.find("x:599 y:199"), std::string::npos) << focused;
+  SleepMs(100);
+  ASSERT_EQ(NonBlackBox(Grab(), PointerArea), pointerBefore) << "absolute motion moved it";
+
   TakeFocusAway();
 
   ASSERT_TRUE(MovePointerBy(display, 60, 30));
   ASSERT_TRUE(ClickLeft(display));
   ASSERT_TRUE(HoldKey(display, "space"));   // Start's hotkey
   ASSERT_TRUE(HoldKey(display, "Return"));  // Stop's hotkey
-  // The system cursor goes where it is sent, outside the program's screen.
-  ASSERT_EQ(RunTool(display, {"xdotool", "mousemove", "900", "600"}), 0);
-  std::string location;
-  ASSERT_EQ(RunTool(display, {"xdotool", "getmouselocation"}, &location), 0);
-  EXPECT_NE(location.find("x:900 y:600"), std::string::npos) << location;
+  // ... without it, it goes where it is sent.
+  std::string unfocused = CursorSentFarAway(display);
+  EXPECT_NE(unfocused.find("x:900 y:600"), std::string::npos) << unfocused;
 
   // A hotkey acting would dim Start or light Stop for more than 600 ms.
   double from = NowMs();
@@ -82,6 +96,10 @@ TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
   Box moved = NonBlackBox(Grab(), PointerArea);
   EXPECT_EQ(moved.x0, pointerBefore.x0 + 10);
   EXPECT_EQ(moved.y0, pointerBefore.y0 + 5);
+  // ... and keys: the same Space now switches Start off.
+  ASSERT_TRUE(HoldKey(display, "space"));
+  SleepMs(300);
+  EXPECT_GT(MaxDifference(Grab(), before, StartButton), 30) << "Space did not reach Start";
 }
 
 TEST_F(FocusFault, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
