@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "assets/images.h"
 #include "tests/e2e/harness.h"
@@ -16,8 +15,8 @@ namespace {
 
 constexpr int Cell = 70;
 constexpr int MaxChannelError = 3;  // GPU rounding of modulate and blend
-constexpr int Lit = 200;            // fade levels above this read as lit
-constexpr int Dark = 60;            // ... and below this as dark
+constexpr int Lit = 200;            // fade levels from this up read as lit
+constexpr int Dark = 60;            // ... and up to this as dark
 
 struct ButtonCells {
   const char* name;
