@@ -49,21 +49,28 @@ struct Pacer {
   int shortSwaps = 0;
 };
 
-void WaitForRefresh(Pacer& pacer) {
-  std::int64_t now = MonotonicNs();
-  if (!pacer.selfPaced) {
-    bool isShort = pacer.lastSwapNs != 0 && now - pacer.lastSwapNs < pacer.periodNs / 2;
-    pacer.shortSwaps = isShort ? pacer.shortSwaps + 1 : 0;
-    pacer.lastSwapNs = now;
-    if (pacer.shortSwaps < ShortSwapsBeforePacing) return;
-    pacer.selfPaced = true;
-  }
+// Paced like the program: the frame is rasterised before the wait and the
+// swap lands on the deadline.
+void WaitForDeadline(Pacer& pacer) {
+  if (!pacer.selfPaced) return;
+  glFinish();
+  const std::int64_t now = MonotonicNs();
   pacer.nextNs = pacer.nextNs == 0 ? now + pacer.periodNs : pacer.nextNs + pacer.periodNs;
   if (now - pacer.nextNs > pacer.periodNs) {
     pacer.nextNs = now;
   } else if (pacer.nextNs > now) {
     SleepUntil(pacer.nextNs);
   }
+}
+
+// Notices a driver whose swaps return at once and switches to sleeping.
+void NoteSwap(Pacer& pacer) {
+  if (pacer.selfPaced) return;
+  const std::int64_t now = MonotonicNs();
+  bool isShort = pacer.lastSwapNs != 0 && now - pacer.lastSwapNs < pacer.periodNs / 2;
+  pacer.shortSwaps = isShort ? pacer.shortSwaps + 1 : 0;
+  pacer.lastSwapNs = now;
+  if (pacer.shortSwaps >= ShortSwapsBeforePacing) pacer.selfPaced = true;
 }
 
 }  // namespace
@@ -112,8 +119,9 @@ int main() {
   bool running = true;
   while (running && stopRequested == 0) {
     glClear(GL_COLOR_BUFFER_BIT);
+    WaitForDeadline(pacer);
     SDL_GL_SwapWindow(window);
-    WaitForRefresh(pacer);
+    NoteSwap(pacer);
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {

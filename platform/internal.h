@@ -114,8 +114,8 @@ void SdlCloseWindow();
 std::intptr_t SdlWindowHandle();
 void SdlPumpEvents();  // into the message queue and RawInput
 void SdlSetRelativeMouse(bool on);
-void SdlSwapPaced();        // swap, then sleep to the next refresh deadline when swaps do not block
-void SdlSwapNow();          // swap without pacing (repainting an exposed window)
+void SdlSwapPaced();  // swap on the next refresh deadline (sleeping to it when swaps do not block)
+void SdlSwapNow();    // swap without pacing (repainting an exposed window)
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
@@ -130,6 +130,7 @@ void GlCloseScreen();
 void GlClear(std::uint32_t colour);  // 0x00RRGGBB
 void GlPresent();                    // FBO 1:1 to the window's top-left, keeps a copy
 void GlRepaint();                    // the last presented frame again
+void GlFinish();                     // waits until everything drawn so far is rasterised
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba);  // (re)fills; returns the name
 void GlDeleteTexture(std::uint32_t texture);

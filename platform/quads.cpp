@@ -191,7 +191,9 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
   ++batch.runs.back().quadCount;
   batch.vertices.insert(batch.vertices.end(), v, v + 4);
 
-  if (recorder.on) {
+  // Only the headless twin records: a real run would keep every quad of
+  // every frame and grow without end.
+  if (recorder.on && State().headless) {
     RecordedQuad& r = recorder.quads.emplace_back();
     for (int i = 0; i < 4; ++i) r.vertices[i] = v[i];
     r.sprite = q->sprite;

@@ -312,6 +312,10 @@ void GlRepaint() {
   BlitToWindow(gl.presented);
 }
 
+void GlFinish() {
+  glFinish();
+}
+
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba) {
   GLuint name = texture;

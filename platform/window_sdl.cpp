@@ -386,23 +386,26 @@ void SdlSwapNow() {
 
 void SdlSwapPaced() {
   if (sdl.window == nullptr) return;
-  SDL_GL_SwapWindow(sdl.window);
   Pacing& p = sdl.pacing;
-  std::int64_t now = NowNs();
-  if (!p.sleeping) {
-    bool isShort = p.lastSwapNs != 0 && now - p.lastSwapNs < p.periodNs / 2;
-    p.shortSwaps = isShort ? p.shortSwaps + 1 : 0;
-    if (p.shortSwaps >= ShortSwapsBeforePacing) p.sleeping = true;
-  }
   if (p.sleeping) {
+    // Rasterise the frame before the wait, not inside the swap after it, so
+    // the swap itself lands on the deadline and the interval stays even.
+    GlFinish();
+    const std::int64_t now = NowNs();
     p.nextNs = p.nextNs == 0 ? now + p.periodNs : p.nextNs + p.periodNs;
     if (now - p.nextNs > p.periodNs) {
       // Far behind after a stall: start afresh rather than rush the missed frames.
       p.nextNs = now;
     } else if (p.nextNs > now) {
       SleepUntilNs(p.nextNs);
-      now = NowNs();
     }
+  }
+  SDL_GL_SwapWindow(sdl.window);
+  const std::int64_t now = NowNs();
+  if (!p.sleeping) {
+    bool isShort = p.lastSwapNs != 0 && now - p.lastSwapNs < p.periodNs / 2;
+    p.shortSwaps = isShort ? p.shortSwaps + 1 : 0;
+    if (p.shortSwaps >= ShortSwapsBeforePacing) p.sleeping = true;
   }
   p.lastSwapNs = now;
 }
