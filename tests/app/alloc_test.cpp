@@ -1,28 +1,10 @@
 // A pass of the frame loop runs every frame and must not touch the heap.
-// Every allocation of this test program goes through the counter below.
+// Every allocation of this test program goes through the shared counter.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "app/shell.h"
 #include "platform/headless.h"
-
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -44,9 +26,9 @@ TEST(FramePass, AllocatesNothingOnceWarm) {
     HeadlessQueueMessage(HeadlessMessage::Motion);
     HeadlessSetKey(ScanSpace, frame % 40 < 20);
     HeadlessAdvanceTick(17);
-    long before = allocations;
+    long before = AllocationCount();
     EXPECT_TRUE(RunFramePass());
-    during += allocations - before;
+    during += AllocationCount() - before;
   }
   EXPECT_EQ(during, 0);
   SetQuadRecording(true);

@@ -1,25 +1,8 @@
 // The input step and the drawing run every frame and must not touch the heap.
-// Every allocation of this test program goes through the counter below.
-#include <cstdlib>
-#include <new>
+// Every allocation of this test program goes through the shared counter.
 
 #include "tests/buttons/fixture.h"
-
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -36,7 +19,7 @@ TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
   DrawButtons(TheButtonList());
   EndQuadBatch();
 
-  const long before = allocations;
+  const long before = AllocationCount();
   for (std::uint32_t frame = 0; frame < 200; ++frame) {
     HeadlessSetTick(1000 + frame * 17);
     PollKeys(frame % 40 < 20 ? ScanSpace : 0);
@@ -46,7 +29,7 @@ TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
     HandleButtonInput(TheButtonList(), frame % 7 == 0 ? EventLeftRelease : 0, 1.0f / 60.0f,
                       static_cast<float>(frame * 3 % 600), 10.0f);
   }
-  EXPECT_EQ(allocations - before, 0);
+  EXPECT_EQ(AllocationCount() - before, 0);
   SetQuadRecording(true);
 }
 

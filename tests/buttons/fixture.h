@@ -13,19 +13,12 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "sprites/sprites.h"
+#include "tests/support/headless_platform.h"
 
 class HeadlessButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    SelectHeadlessMode();
-    ASSERT_EQ(InitRuntimeServices(), 1);
-    RegisterPngDecoder();
-    StartSpriteService();
-    StartQuadService();
-    StartKeyboardService();
-    StartMouseService();
-    ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "t"), 1);
-    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
     CreateSpriteRegistry();
     SetViewRotation(0, 0, 0);
     ResetButtonContainers();

@@ -3,20 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "tests/support/headless_platform.h"
 
 class HeadlessPlatform : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SelectHeadlessMode();
-    ASSERT_EQ(InitRuntimeServices(), 1);
-    RegisterPngDecoder();
-    StartSpriteService();
-    StartQuadService();
-    StartKeyboardService();
-    StartMouseService();
-    ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "inlcude test"), 1);
-    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform()); }
   void TearDown() override { FreeRuntimeServices(); }
 };

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "support.h"
+#include "tests/support/alloc_counter.h"
 
 namespace {
 

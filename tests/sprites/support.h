@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "sprites/sprites.h"
+#include "tests/support/headless_platform.h"
 
 // PNG file bytes for an RGBA8 image (rows top first), small enough for a
 // test and built without any image library so the decoder is the only one.
@@ -79,15 +80,7 @@ inline std::uint32_t PixelAt(int sprite, int x, int y) {
 class HeadlessSprites : public ::testing::Test {
  protected:
   void SetUp() override {
-    SelectHeadlessMode();
-    ASSERT_EQ(InitRuntimeServices(), 1);
-    RegisterPngDecoder();
-    StartSpriteService();
-    StartQuadService();
-    StartKeyboardService();
-    StartMouseService();
-    ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "t"), 1);
-    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
     CreateSpriteRegistry();
     SetViewRotation(0, 0, 0);
     ClearRecordedQuads();

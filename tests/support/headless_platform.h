@@ -1,0 +1,20 @@
+// Starts the headless platform as the shell does: services, the window and
+// its screen. Call it through ASSERT_NO_FATAL_FAILURE.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+inline void StartHeadlessPlatform() {
+  SelectHeadlessMode();
+  ASSERT_EQ(InitRuntimeServices(), 1);
+  RegisterPngDecoder();
+  StartSpriteService();
+  StartQuadService();
+  StartKeyboardService();
+  StartMouseService();
+  ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "inlcude test"), 1);
+  ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
+}
