@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/scene.h"
 #include "app/shell.h"
 #include "assets/images.h"
 #include "bench/alloc_counter.h"
@@ -30,18 +29,9 @@ void Fail(const char* what) {
 }  // namespace
 
 void StartHeadlessProgram() {
-  // The shell's start-up order, headless.
+  // The shell's own start-up, headless.
   SelectHeadlessMode();
-  if (InitRuntimeServices() == 0) Fail("cannot start the base services");
-  RegisterPngDecoder();
-  PrepareScene();
-  StartSpriteService();
-  StartQuadService();
-  StartKeyboardService();
-  StartMouseService();
-  if (OpenMainWindow(0, 0, 0, 600, 200, "inlcude test") == 0) Fail("cannot open a window");
-  if (OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200) == 0) Fail("cannot open a screen");
-  if (!PopulateScene()) Fail("cannot populate the scene");
+  if (!StartShell()) Fail("cannot start the program headless");
 
   SetQuadRecording(false);
   HeadlessUseRealClock(true);
@@ -84,23 +74,10 @@ BENCHMARK(BM_QuadBatch);
 
 namespace {
 
-// One pass of the shell's frame loop without PresentFrame: what the program
-// itself does between two swaps.
-std::uint32_t previousTick = 0;
-
+// One pass of the shell's frame loop; headless, PresentFrame only hands the
+// batch on, so this is what the program itself does between two swaps.
 void OwnFrame() {
-  std::uint32_t now = TickCount();
-  float frameDelta = FrameDelta(now, previousTick);
-  previousTick = TickCount();
-  BeginQuadBatch();
-  ClearScreen(0);
-  DrawScene();
-  EndQuadBatch();
-  PollKeyboard();
-  PollMouse();
-  float pointerY = static_cast<float>(PointerY());
-  float pointerX = static_cast<float>(PointerX());
-  UpdateScene(NextWindowEvent(), frameDelta, pointerX, pointerY);
+  RunFramePass();
 }
 
 }  // namespace
