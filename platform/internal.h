@@ -29,6 +29,7 @@ struct Services {
   bool mouse = false;
   bool window = false;           // window 0 is open
   bool screen = false;           // its screen is open
+  bool frameDrawn = false;       // cleared or drawn into since the last present
   int screenX = 0, screenY = 0;  // where the screen sits in the client area
   int screenWidth = 0, screenHeight = 0;
 };
@@ -128,8 +129,8 @@ int PcScanCodeOf(int sdlScancode);  // PC set-1 code of an SDL scancode, 0 when 
 bool GlOpenScreen(int width, int height);  // FBO cleared to black, pipeline ready
 void GlCloseScreen();
 void GlClear(std::uint32_t colour);  // 0x00RRGGBB
-void GlPresent();                    // FBO 1:1 to the window's top-left, keeps a copy
-void GlRepaint();                    // the last presented frame again
+void GlPresent();                    // FBO 1:1 to the window's top-left
+void GlRepaint();                    // the FBO again; only while it holds the last presented frame
 void GlFinish();                     // waits until everything drawn so far is rasterised
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba);  // (re)fills; returns the name

@@ -66,7 +66,8 @@ namespace platform_internal {
 void FlushQuadBatch() {
   std::size_t quadCount = batch.vertices.size() / 4;
   if (quadCount == 0) return;
-  const Services& s = State();
+  Services& s = State();
+  s.frameDrawn = true;
   if (!s.headless && s.screen) {
     GlDrawBatch(batch.vertices.data(), quadCount, batch.runs.data(), batch.runs.size());
   }

@@ -54,8 +54,10 @@ struct Target {
 
 struct Renderer {
   int width = 0, height = 0;
-  Target screen;     // drawn into
-  Target presented;  // the last presented frame, for repainting
+  // Drawn into, and shown again when the window needs repainting: between a
+  // present and the next frame's first clear or draw it holds the presented
+  // frame, and a repaint asked for later is left to the coming present.
+  Target screen;
   GLuint program = 0;
   GLint screenSizeLocation = -1;
   GLuint vertexArray = 0;
@@ -232,7 +234,7 @@ bool GlOpenScreen(int width, int height) {
   gl = Renderer{};
   gl.width = width;
   gl.height = height;
-  if (!MakeTarget(gl.screen) || !MakeTarget(gl.presented) || !BuildProgram()) {
+  if (!MakeTarget(gl.screen) || !BuildProgram()) {
     GlCloseScreen();
     return false;
   }
@@ -249,7 +251,6 @@ bool GlOpenScreen(int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  ClearTarget(gl.presented.framebuffer, 0.0f, 0.0f, 0.0f);
   ClearTarget(gl.screen.framebuffer, 0.0f, 0.0f, 0.0f);
   if (glGetError() != GL_NO_ERROR) {
     SetError("OpenGL failed while setting up the screen");
@@ -261,7 +262,6 @@ bool GlOpenScreen(int width, int height) {
 
 void GlCloseScreen() {
   DeleteTarget(gl.screen);
-  DeleteTarget(gl.presented);
   if (gl.program) glDeleteProgram(gl.program);
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
@@ -301,15 +301,11 @@ void BlitToWindow(const Target& source) {
 }  // namespace
 
 void GlPresent() {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.screen.framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.presented.framebuffer);
-  glBlitFramebuffer(0, 0, gl.width, gl.height, 0, 0, gl.width, gl.height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
   BlitToWindow(gl.screen);
 }
 
 void GlRepaint() {
-  BlitToWindow(gl.presented);
+  BlitToWindow(gl.screen);
 }
 
 void GlFinish() {

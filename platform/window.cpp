@@ -72,15 +72,16 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
 }
 
 void ClearScreen(std::uint32_t colour) {
-  const Services& s = State();
+  Services& s = State();
   if (!s.screen) return;
   // Quads handed on before the clear must land before it.
   FlushQuadBatch();
+  s.frameDrawn = true;
   if (!s.headless) GlClear(colour);
 }
 
 int PresentFrame() {
-  const Services& s = State();
+  Services& s = State();
   if (!s.screen) {
     SetError("no screen is open");
     return 0;
@@ -90,6 +91,7 @@ int PresentFrame() {
     GlPresent();
     SdlSwapPaced();
   }
+  s.frameDrawn = false;
   return 1;
 }
 

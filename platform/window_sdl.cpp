@@ -205,7 +205,8 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
       PushMessage(HeadlessMessage::Close);
       return;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (State().screen) {
+      // A frame under way shows at its own present, which comes soon.
+      if (State().screen && !State().frameDrawn) {
         GlRepaint();
         SdlSwapNow();
       }
@@ -226,6 +227,12 @@ bool SdlInitBase() {
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
   }
+  // Mesa's software rasteriser starts one thread per CPU. For one 600 x 200
+  // screen their wake-ups cost far more than the rasterising they share
+  // (37% of a core at 60 Hz on 15 CPUs, 13% without them), so rasterise on
+  // the calling thread unless the user chose otherwise. Hardware drivers do
+  // not read this.
+  setenv("LP_NUM_THREADS", "0", 0);
   // Ctrl+C in a terminal ends the process as usual instead of becoming a
   // quit event that nothing acts on.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -44,9 +44,21 @@ TEST_F(CoverFault, UncoveredAreaShowsTheProgramsPictureAgain) {
   std::string display = session.server.display;
   SleepMs(300);
   ASSERT_TRUE(MovePointerBy(display, 420, 80));
-  SleepMs(400);  // Start and Level have faded in
+  // Start and Level fade in, and Stop, crossed by the move, fades out again:
+  // wait until the picture outside the blinkers holds still, however slowly
+  // a loaded machine runs the first frames.
   Image before;
   ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, before));
+  bool steady = false;
+  for (double from = NowMs(); !steady && NowMs() - from < 3000;) {
+    SleepMs(150);
+    Image next;
+    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, next));
+    steady = MaxDifference(next, before, Steady, RightBlinker) <= 3 &&
+             MaxDifference(next, before, SteadyLeft) <= 3;
+    before = next;
+  }
+  ASSERT_TRUE(steady) << "the picture never held still";
   // The blinking buttons in both their phases: how much white they show at most.
   int blinkerWhite[2] = {0, 0};
   for (double from = NowMs(); NowMs() - from < 600; SleepMs(20)) {
