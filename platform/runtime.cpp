@@ -92,44 +92,36 @@ int RegisterPngDecoder() {
   return 1;
 }
 
-int StartSpriteService() {
+namespace {
+
+// The services above the base ones only note that they run; what they serve
+// is set up when the window and the screen open.
+int StartService(bool Services::*flag) {
   Services& s = State();
   if (!s.base) {
     SetError("the base services are not running");
     return 0;
   }
-  s.sprites = true;
+  s.*flag = true;
   return 1;
+}
+
+}  // namespace
+
+int StartSpriteService() {
+  return StartService(&Services::sprites);
 }
 
 int StartQuadService() {
-  Services& s = State();
-  if (!s.base) {
-    SetError("the base services are not running");
-    return 0;
-  }
-  s.quads = true;
-  return 1;
+  return StartService(&Services::quads);
 }
 
 int StartKeyboardService() {
-  Services& s = State();
-  if (!s.base) {
-    SetError("the base services are not running");
-    return 0;
-  }
-  s.keyboard = true;
-  return 1;
+  return StartService(&Services::keyboard);
 }
 
 int StartMouseService() {
-  Services& s = State();
-  if (!s.base) {
-    SetError("the base services are not running");
-    return 0;
-  }
-  s.mouse = true;
-  return 1;
+  return StartService(&Services::mouse);
 }
 
 void FreeRuntimeServices() {
