@@ -55,7 +55,7 @@ void WaitForDeadline(Pacer& pacer) {
   if (!pacer.selfPaced) return;
   glFinish();
   const std::int64_t now = MonotonicNs();
-  pacer.nextNs = pacer.nextNs == 0 ? now + pacer.periodNs : pacer.nextNs + pacer.periodNs;
+  pacer.nextNs = pacer.nextNs == 0 ? now : pacer.nextNs + pacer.periodNs;
   if (now - pacer.nextNs > pacer.periodNs) {
     pacer.nextNs = now;
   } else if (pacer.nextNs > now) {

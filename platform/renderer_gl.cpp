@@ -63,6 +63,8 @@ struct Renderer {
   GLuint vertexArray = 0;
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
+  GLuint presentArray = 0;  // the one quad that shows the screen in the window
+  GLuint presentBuffer = 0;
   std::size_t vertexCapacityQuads = 0;
   std::size_t indexCapacityQuads = 0;
   int blendSrc = -1, blendDst = -1;  // pair set on the context
@@ -203,13 +205,8 @@ void EnsureCapacity(std::size_t quadCount) {
   }
 }
 
-void BuildVertexArray() {
-  glGenVertexArrays(1, &gl.vertexArray);
-  glGenBuffers(1, &gl.vertexBuffer);
-  glGenBuffers(1, &gl.indexBuffer);
-  glBindVertexArray(gl.vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer);
+// The device vertex layout, for the vertex array bound now.
+void SetVertexLayout() {
   constexpr GLsizei stride = sizeof(QuadVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride,
@@ -221,7 +218,41 @@ void BuildVertexArray() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(offsetof(QuadVertex, u)));
+}
+
+void BuildVertexArray() {
+  glGenVertexArrays(1, &gl.vertexArray);
+  glGenBuffers(1, &gl.vertexBuffer);
+  glGenBuffers(1, &gl.indexBuffer);
+  glBindVertexArray(gl.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer);
+  SetVertexLayout();
   EnsureCapacity(64);
+}
+
+// The screen's texture is shown in the window by the quad program itself,
+// as one opaque quad at 1:1, rather than by glBlitFramebuffer: on llvmpipe a
+// blit needs shaders of its own, whose compilation made the first present
+// take longer than everything else the program draws.
+void BuildPresentQuad() {
+  constexpr std::uint32_t white = 0xFFFFFFFFu;
+  const float right = static_cast<float>(gl.width) - 0.5f;
+  const float bottom = static_cast<float>(gl.height) - 0.5f;
+  // GL keeps the screen's top row last, so v runs from 1 at the top to 0.
+  const QuadVertex corners[4] = {
+      {-0.5f, -0.5f, 0.0f, 1.0f, white, 0.0f, 1.0f},   // top-left
+      {right, -0.5f, 0.0f, 1.0f, white, 1.0f, 1.0f},   // top-right
+      {-0.5f, bottom, 0.0f, 1.0f, white, 0.0f, 0.0f},  // bottom-left
+      {right, bottom, 0.0f, 1.0f, white, 1.0f, 0.0f},  // bottom-right
+  };
+  glGenVertexArrays(1, &gl.presentArray);
+  glGenBuffers(1, &gl.presentBuffer);
+  glBindVertexArray(gl.presentArray);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.presentBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer);
+  SetVertexLayout();
 }
 
 }  // namespace
@@ -239,6 +270,7 @@ bool GlOpenScreen(int width, int height) {
     return false;
   }
   BuildVertexArray();
+  BuildPresentQuad();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
   // Direct3D 9's default culling: counter-clockwise triangles on screen are
@@ -266,6 +298,8 @@ void GlCloseScreen() {
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
   if (gl.indexBuffer) glDeleteBuffers(1, &gl.indexBuffer);
+  if (gl.presentArray) glDeleteVertexArrays(1, &gl.presentArray);
+  if (gl.presentBuffer) glDeleteBuffers(1, &gl.presentBuffer);
   gl = Renderer{};
 }
 
@@ -280,7 +314,7 @@ namespace {
 // Copies a whole target 1:1 to its place in the window (the top-left corner
 // here); whatever of a larger drawable (a high-density display) lies outside
 // it is black.
-void BlitToWindow(const Target& source) {
+void ShowInWindow(const Target& source) {
   int drawableWidth = 0, drawableHeight = 0;
   SdlDrawableSize(drawableWidth, drawableHeight);
   const Services& s = State();
@@ -292,20 +326,24 @@ void BlitToWindow(const Target& source) {
     ClearTarget(0, 0.0f, 0.0f, 0.0f);
   }
   const int top = drawableHeight - s.screenY;  // GL's y of the screen's top edge
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, gl.width, gl.height, s.screenX, top - gl.height, s.screenX + gl.width,
-                    top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(s.screenX, top - gl.height, gl.width, gl.height);
+  glDisable(GL_BLEND);
+  glUseProgram(gl.program);
+  glBindVertexArray(gl.presentArray);
+  glBindTexture(GL_TEXTURE_2D, source.colour);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  glEnable(GL_BLEND);
 }
 
 }  // namespace
 
 void GlPresent() {
-  BlitToWindow(gl.screen);
+  ShowInWindow(gl.screen);
 }
 
 void GlRepaint() {
-  BlitToWindow(gl.screen);
+  ShowInWindow(gl.screen);
 }
 
 void GlFinish() {

@@ -399,7 +399,8 @@ void SdlSwapPaced() {
     // the swap itself lands on the deadline and the interval stays even.
     GlFinish();
     const std::int64_t now = NowNs();
-    p.nextNs = p.nextNs == 0 ? now + p.periodNs : p.nextNs + p.periodNs;
+    // The first frame is shown at once; the deadlines run from it.
+    p.nextNs = p.nextNs == 0 ? now : p.nextNs + p.periodNs;
     if (now - p.nextNs > p.periodNs) {
       // Far behind after a stall: start afresh rather than rush the missed frames.
       p.nextNs = now;
