@@ -47,6 +47,17 @@ void main() {
 }
 )";
 
+// Showing the screen in the window is a plain copy: no tint, no blending,
+// which lets a software rasteriser take its fast copying path.
+const char* const CopyFragmentShader = R"(#version 330 core
+in vec2 vTexCoord;
+uniform sampler2D image;
+out vec4 fragColour;
+void main() {
+  fragColour = texture(image, vTexCoord);
+}
+)";
+
 struct Target {
   GLuint framebuffer = 0;
   GLuint colour = 0;
@@ -58,8 +69,8 @@ struct Renderer {
   // present and the next frame's first clear or draw it holds the presented
   // frame, and a repaint asked for later is left to the coming present.
   Target screen;
-  GLuint program = 0;
-  GLint screenSizeLocation = -1;
+  GLuint program = 0;      // quads
+  GLuint copyProgram = 0;  // the screen into the window
   GLuint vertexArray = 0;
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
@@ -116,32 +127,39 @@ GLuint CompileShader(GLenum type, const char* source) {
   return shader;
 }
 
-bool BuildProgram() {
+GLuint BuildProgram(const char* fragmentSource) {
   GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexShader);
-  GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, FragmentShader) : 0;
+  GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragmentSource) : 0;
   if (!fs) {
     glDeleteShader(vs);
-    return false;
+    return 0;
   }
-  gl.program = glCreateProgram();
-  glAttachShader(gl.program, vs);
-  glAttachShader(gl.program, fs);
-  glLinkProgram(gl.program);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
-  glGetProgramiv(gl.program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[512] = "";
-    glGetProgramInfoLog(gl.program, sizeof log, nullptr, log);
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
     SetError("shaders do not link: %s", log);
-    return false;
+    glDeleteProgram(program);
+    return 0;
   }
-  gl.screenSizeLocation = glGetUniformLocation(gl.program, "screenSize");
-  glUseProgram(gl.program);
-  glUniform1i(glGetUniformLocation(gl.program, "image"), 0);
-  glUniform2f(gl.screenSizeLocation, static_cast<float>(gl.width), static_cast<float>(gl.height));
-  return true;
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "image"), 0);
+  glUniform2f(glGetUniformLocation(program, "screenSize"), static_cast<float>(gl.width),
+              static_cast<float>(gl.height));
+  return program;
+}
+
+bool BuildPrograms() {
+  gl.program = BuildProgram(FragmentShader);
+  gl.copyProgram = gl.program ? BuildProgram(CopyFragmentShader) : 0;
+  return gl.copyProgram != 0;
 }
 
 bool MakeTarget(Target& t) {
@@ -265,7 +283,7 @@ bool GlOpenScreen(int width, int height) {
   gl = Renderer{};
   gl.width = width;
   gl.height = height;
-  if (!MakeTarget(gl.screen) || !BuildProgram()) {
+  if (!MakeTarget(gl.screen) || !BuildPrograms()) {
     GlCloseScreen();
     return false;
   }
@@ -295,6 +313,7 @@ bool GlOpenScreen(int width, int height) {
 void GlCloseScreen() {
   DeleteTarget(gl.screen);
   if (gl.program) glDeleteProgram(gl.program);
+  if (gl.copyProgram) glDeleteProgram(gl.copyProgram);
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
   if (gl.indexBuffer) glDeleteBuffers(1, &gl.indexBuffer);
@@ -329,7 +348,7 @@ void ShowInWindow(const Target& source) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(s.screenX, top - gl.height, gl.width, gl.height);
   glDisable(GL_BLEND);
-  glUseProgram(gl.program);
+  glUseProgram(gl.copyProgram);
   glBindVertexArray(gl.presentArray);
   glBindTexture(GL_TEXTURE_2D, source.colour);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
