@@ -1,5 +1,6 @@
 // Templates and instances: the five templates as the scene adds them, the
 // find-or-create lookup, and the starting values AddButton derives.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,15 +91,21 @@ TEST_F(Templates, LookupComparesNamesExactlyAndCreatesZeroedRecords) {
   EXPECT_EQ(At(0), expected);  // colours and sound 0 too, not NoValue
 }
 
+std::string NumberedName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "t%d", i);
+  return name;
+}
+
 TEST_F(Templates, MapHoldsFarMoreTemplatesThanBuckets) {
   std::vector<Button*> records;
   for (int i = 0; i < 3000; ++i) {
-    Button& b = FindButtonTemplate(TheButtonTemplates(), "t" + std::to_string(i));
+    Button& b = FindButtonTemplate(TheButtonTemplates(), NumberedName(i));
     b.x = i;
     records.push_back(&b);
   }
   for (int i = 0; i < 3000; ++i) {
-    Button& b = FindButtonTemplate(TheButtonTemplates(), "t" + std::to_string(i));
+    Button& b = FindButtonTemplate(TheButtonTemplates(), NumberedName(i));
     ASSERT_EQ(&b, records[i]) << i;
     ASSERT_EQ(b.x, i);
   }
