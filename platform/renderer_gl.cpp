@@ -127,18 +127,13 @@ GLuint CompileShader(GLenum type, const char* source) {
   return shader;
 }
 
-GLuint BuildProgram(const char* fragmentSource) {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexShader);
-  GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragmentSource) : 0;
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
+GLuint BuildProgram(GLuint vs, const char* fragmentSource) {
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+  if (!fs) return 0;
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
-  glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -156,9 +151,13 @@ GLuint BuildProgram(const char* fragmentSource) {
   return program;
 }
 
+// Both programs share one vertex shader, compiled once.
 bool BuildPrograms() {
-  gl.program = BuildProgram(FragmentShader);
-  gl.copyProgram = gl.program ? BuildProgram(CopyFragmentShader) : 0;
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexShader);
+  if (!vs) return false;
+  gl.program = BuildProgram(vs, FragmentShader);
+  gl.copyProgram = gl.program ? BuildProgram(vs, CopyFragmentShader) : 0;
+  glDeleteShader(vs);  // freed with the last program that holds it
   return gl.copyProgram != 0;
 }
 
