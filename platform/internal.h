@@ -12,6 +12,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace platform_internal {
 
@@ -120,7 +121,7 @@ void SdlSwapNow();    // swap without pacing (repainting an exposed window)
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
-int PcScanCodeOf(int sdlScancode);  // PC set-1 code of an SDL scancode, 0 when it has none
+// PcScanCodeOf is declared in platform/testing.h, which its test includes.
 
 // ---------------------------------------------------------------------------
 // GL (renderer_gl.cpp); only called while the screen is open

@@ -8,3 +8,9 @@
 // width x height x 4 bytes of the open screen. 1 on success; 0 headless or
 // without a screen.
 int ReadScreenPixels(std::uint8_t* rgba);
+
+namespace platform_internal {
+// PC set-1 code of an SDL scancode, 0 when it has none: the real backend's
+// table behind the keyboard snapshots.
+int PcScanCodeOf(int sdlScancode);
+}  // namespace platform_internal

@@ -4,7 +4,8 @@
 
 #include <map>
 
-#include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 
