@@ -15,29 +15,33 @@ constexpr const char* WindowTitle = "inlcude test";
 constexpr std::uint32_t ClearColour = 0;  // black
 constexpr float SecondsPerMs = 0.001f;
 
-std::uint32_t PreviousTick = 0;  // 0: no previous pass
-float CurrentFrameDelta = 0.0f;
-
-// Room for the one line a failed start-up leaves. The reason is copied out
-// before shutdown, since releasing the services may overwrite it.
-char FailureLine[512];
+// The shell's loop state, in one record that StartShell resets.
+struct ShellLoop {
+  std::uint32_t previousTick = 0;  // 0: no previous pass
+  float frameDelta = 0.0f;         // FrameDelta of the latest pass
+  // Room for the one line a failed start-up leaves. The reason is copied out
+  // before shutdown, since releasing the services may overwrite it.
+  char failureLine[512] = {};
+};
+ShellLoop loop;
 
 void NoteFailure(const char* what) {
   const char* reason = PlatformError();
+  char* line = loop.failureLine;
   // One line whatever the reason holds: it is cut to fit, its line breaks
   // become spaces, and the newline always ends it.
-  const std::size_t room = sizeof FailureLine - 1;
+  const std::size_t room = sizeof loop.failureLine - 1;
   if (reason && *reason) {
-    std::snprintf(FailureLine, room, "button-bench: %s: %s", what, reason);
+    std::snprintf(line, room, "button-bench: %s: %s", what, reason);
   } else {
-    std::snprintf(FailureLine, room, "button-bench: %s", what);
+    std::snprintf(line, room, "button-bench: %s", what);
   }
   std::size_t length = 0;
-  for (; FailureLine[length] != '\0'; ++length) {
-    if (FailureLine[length] == '\n' || FailureLine[length] == '\r') FailureLine[length] = ' ';
+  for (; line[length] != '\0'; ++length) {
+    if (line[length] == '\n' || line[length] == '\r') line[length] = ' ';
   }
-  FailureLine[length] = '\n';
-  FailureLine[length + 1] = '\0';
+  line[length] = '\n';
+  line[length + 1] = '\0';
 }
 
 }  // namespace
@@ -50,17 +54,15 @@ float FrameDelta(std::uint32_t now, std::uint32_t previousTick) {
 }
 
 float LastFrameDelta() {
-  return CurrentFrameDelta;
+  return loop.frameDelta;
 }
 
 const char* ShellFailureLine() {
-  return FailureLine;
+  return loop.failureLine;
 }
 
 bool StartShell() {
-  PreviousTick = 0;
-  CurrentFrameDelta = 0.0f;
-  FailureLine[0] = '\0';
+  loop = ShellLoop{};
 
   InitRuntimeServices();
   RegisterPngDecoder();
@@ -90,8 +92,8 @@ bool StartShell() {
 }
 
 bool RunFramePass() {
-  CurrentFrameDelta = PreviousTick != 0 ? FrameDelta(TickCount(), PreviousTick) : 0.0f;
-  PreviousTick = TickCount();  // a second reading, after the first
+  loop.frameDelta = loop.previousTick != 0 ? FrameDelta(TickCount(), loop.previousTick) : 0.0f;
+  loop.previousTick = TickCount();  // a second reading, after the first
 
   BeginQuadBatch();
   ClearScreen(ClearColour);
@@ -104,7 +106,7 @@ bool RunFramePass() {
   int pointerY = PointerY();
   int pointerX = PointerX();
   int event = NextWindowEvent();
-  UpdateScene(event, CurrentFrameDelta, static_cast<float>(pointerX), static_cast<float>(pointerY));
+  UpdateScene(event, loop.frameDelta, static_cast<float>(pointerX), static_cast<float>(pointerY));
 
   return KeyReleased(ScanEscape) != 1;
 }
@@ -121,7 +123,7 @@ int RunShell() {
   }
   StopShell();
   if (!started) {
-    std::fputs(FailureLine, stderr);
+    std::fputs(loop.failureLine, stderr);
     return 1;
   }
   return 0;

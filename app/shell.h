@@ -15,7 +15,9 @@ int RunShell();
 // The pieces RunShell is made of, so tests can drive the loop pass by pass
 // (in headless mode): StartShell, RunFramePass until it returns false,
 // StopShell.
-bool StartShell();               // start-up in order; false when the window, screen or scene failed
+bool StartShell();  // start-up in order; false when the window, screen or scene failed
+// StartShell first resets the shell's loop state (previous tick, frame delta,
+// failure line), so every run starts as the first.
 bool RunFramePass();             // one whole pass; false when Escape's release was seen in it
 void StopShell();                // shutdown: the platform services in their release order
 float LastFrameDelta();          // FrameDelta of the latest pass, 0 on the first

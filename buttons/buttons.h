@@ -72,6 +72,7 @@ struct ButtonTemplates;
 ButtonTemplates& TheButtonTemplates();  // the program's map
 ButtonList& TheButtonList();            // the program's list of instances
 void ResetButtonContainers();           // releases and recreates both, empty
+// The two containers are the layer's one state record; this is its one reset.
 
 Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
 // The template of that name (compared exactly, case matters), created with

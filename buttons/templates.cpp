@@ -84,21 +84,36 @@ const AnyTemplateRow TemplateTable[] = {
 
 }  // namespace
 
+namespace {
+
+// The layer's program-wide state: both containers in one record, reset
+// together by ResetButtonContainers. Built on first use and never moved: the
+// list's cursor may point at the list's own end.
+struct ButtonContainers {
+  ButtonTemplates templates;
+  ButtonList list;
+};
+
+ButtonContainers& Containers() {
+  static ButtonContainers containers;
+  return containers;
+}
+
+}  // namespace
+
 ButtonTemplates& TheButtonTemplates() {
-  static ButtonTemplates templates;
-  return templates;
+  return Containers().templates;
 }
 
 ButtonList& TheButtonList() {
-  static ButtonList list;
-  return list;
+  return Containers().list;
 }
 
 void ResetButtonContainers() {
-  for (auto& bucket : TheButtonTemplates().buckets) bucket.clear();
-  ButtonList& list = TheButtonList();
-  list.items.clear();
-  list.cursor = list.items.end();
+  ButtonContainers& containers = Containers();
+  for (auto& bucket : containers.templates.buckets) bucket.clear();
+  containers.list.items.clear();
+  containers.list.cursor = containers.list.items.end();
 }
 
 Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name) {

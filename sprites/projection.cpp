@@ -5,10 +5,9 @@
 #include <cmath>
 
 #include "sprites/sprites.h"
+#include "sprites/state.h"
 
 namespace {
-
-Matrix3 viewRotation{};  // all zero until the first SetViewRotation
 
 constexpr double RadiansPerDegree = 0.017453292519943295;
 
@@ -27,7 +26,7 @@ float Sin(float radians) {
 }  // namespace
 
 const Matrix3& ViewRotation() {
-  return viewRotation;
+  return TheSpriteState().viewRotation;
 }
 
 int SetViewRotation(float a, float b, float c) {
@@ -37,7 +36,7 @@ int SetViewRotation(float a, float b, float c) {
   const float cc = Cos(rc), sc = Sin(rc);
   // Rx(c) * Ry(b) * Rz(a): turned about z by a, then about y by b, then
   // about x by c.
-  float* m = viewRotation.m;
+  float* m = TheSpriteState().viewRotation.m;
   m[0] = cb * ca;
   m[1] = -cb * sa;
   m[2] = sb;
@@ -52,7 +51,7 @@ int SetViewRotation(float a, float b, float c) {
 
 int ProjectPoint(Vec3& point, const Matrix3& matrix, const Vec3& position, float focalLength) {
   const float* m = matrix.m;
-  const float* r = viewRotation.m;
+  const float* r = TheSpriteState().viewRotation.m;
   const Vec3 p = point;
   const Vec3 q{m[0] * p.x + m[1] * p.y + m[2] * p.z + position.x,
                m[3] * p.x + m[4] * p.y + m[5] * p.z + position.y,

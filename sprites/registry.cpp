@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <unordered_map>
-#include <vector>
 
 #include "sprites/sprites.h"
+#include "sprites/state.h"
 
 namespace {
 
@@ -14,21 +13,6 @@ namespace {
 constexpr int LayerSpriteFlags = SpriteFlagTexture | SpriteFlagAlpha;
 
 constexpr ObjectId TableIdMask = 0xFFFF;
-
-struct Registry {
-  // The object list. It owns every object; keyed by address so that a freed
-  // object is removed without a walk.
-  std::unordered_map<const SpriteObject*, std::unique_ptr<SpriteObject>> objects;
-  std::vector<SpriteObject*> table = std::vector<SpriteObject*>(1, nullptr);  // ObjectTable
-  SpriteObject defaultObject{};
-};
-
-// Built on first use and never moved: a SpriteObject's layer cursor may point
-// at its own list's end, which a move would leave dangling.
-Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
-}
 
 bool IsTableId(ObjectId id) {
   return (id & ~TableIdMask) == 0;
@@ -46,8 +30,18 @@ void ResetObject(SpriteObject& object) {
 
 }  // namespace
 
+SpriteState& TheSpriteState() {
+  static SpriteState state;
+  return state;
+}
+
+void ResetSprites() {
+  CreateSpriteRegistry();
+  TheSpriteState().viewRotation = Matrix3{};
+}
+
 void CreateSpriteRegistry() {
-  Registry& registry = TheRegistry();
+  SpriteState& registry = TheSpriteState();
   // The old objects are forgotten, not released: their sprite and quad ids
   // may already belong to a platform started since, and the platform
   // releases all of its sprites and quads together when it shuts down.
@@ -60,15 +54,15 @@ void CreateSpriteRegistry() {
 }
 
 SpriteObject* DefaultSpriteObject() {
-  return &TheRegistry().defaultObject;
+  return &TheSpriteState().defaultObject;
 }
 
 std::size_t ObjectTableSize() {
-  return TheRegistry().table.size();
+  return TheSpriteState().table.size();
 }
 
 SpriteObject* ResolveSpriteObject(ObjectId id) {
-  Registry& registry = TheRegistry();
+  SpriteState& registry = TheSpriteState();
   SpriteObject* result = nullptr;
   if (id == -1) {
     result = &registry.defaultObject;
@@ -84,7 +78,7 @@ SpriteObject* ResolveSpriteObject(ObjectId id) {
 
 SpriteObject* CreateSpriteObject(ObjectId id, int width, int height) {
   if (id != AnyId && !IsTableId(id)) return nullptr;
-  Registry& registry = TheRegistry();
+  SpriteState& registry = TheSpriteState();
 
   SpriteObject* object = nullptr;
   try {
@@ -176,7 +170,7 @@ SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite) {
 }
 
 int FreeSpriteObject(ObjectId id) {
-  Registry& registry = TheRegistry();
+  SpriteState& registry = TheSpriteState();
   SpriteObject* object = ResolveSpriteObject(id);
   // DefaultObject belongs to the registry itself and is never freed.
   if (object == nullptr || object == &registry.defaultObject) return 0;

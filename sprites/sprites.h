@@ -83,6 +83,9 @@ struct SpriteObject {
 // Registry and layers
 // ---------------------------------------------------------------------------
 
+void ResetSprites();  // the layer as at program start: CreateSpriteRegistry, view rotation unset
+// The registry and the view rotation are the layer's one state record; this
+// is its one reset (tests start from it).
 void CreateSpriteRegistry();  // fresh registry; DefaultObject anchor 0, identity matrix
 // Objects of an earlier registry are forgotten, not released: the platform
 // releases every sprite and quad together when it shuts down.

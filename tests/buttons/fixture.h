@@ -19,7 +19,7 @@ class HeadlessButtons : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
-    CreateSpriteRegistry();
+    ResetSprites();
     SetViewRotation(0, 0, 0);
     ResetButtonContainers();
   }

@@ -81,7 +81,7 @@ class HeadlessSprites : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
-    CreateSpriteRegistry();
+    ResetSprites();
     SetViewRotation(0, 0, 0);
     ClearRecordedQuads();
   }

@@ -1,6 +1,6 @@
 // Before the first SetViewRotation the rotation is all zero, so every point
-// collapses onto the screen origin at the focal depth. Its own program: once
-// any test sets the rotation there is no way back to the unset state.
+// collapses onto the screen origin at the focal depth. ResetSprites brings
+// the layer back to that state, as at program start.
 #include <gtest/gtest.h>
 
 #include "sprites/sprites.h"
@@ -8,6 +8,8 @@
 namespace {
 
 TEST(UnsetViewRotation, SendsEveryPointToTheOriginAtFocalDepth) {
+  SetViewRotation(30, 40, 50);
+  ResetSprites();
   for (int i = 0; i < 9; ++i) ASSERT_EQ(ViewRotation().m[i], 0.0f) << i;
   const Matrix3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
   const Vec3 points[] = {{0, 0, 0}, {70, 70, 0}, {-5, 3, 9}};
