@@ -48,9 +48,9 @@ void NoteFailure(const char* what) {
 
 float FrameDelta(std::uint32_t now, std::uint32_t previousTick) {
   if (previousTick == 0) return 0.0f;
-  // Unsigned subtraction is modular, so a wrap of the counter between the two
-  // readings still gives the elapsed time.
-  return static_cast<float>(now - previousTick) * SecondsPerMs;
+  // The previous pass lies in the past, so a wrap of the counter between the
+  // two readings still gives the elapsed time.
+  return static_cast<float>(TicksElapsed(previousTick, now)) * SecondsPerMs;
 }
 
 float LastFrameDelta() {

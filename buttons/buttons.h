@@ -1,6 +1,14 @@
 // Buttons: the record, the five named templates and their instances, the
 // per-frame input step with its state machine and group commands, and the
 // per-frame drawing.
+//
+// The list's cursor (platform/cursor_list.h) is shared by every call below.
+// AddButton inserts after it and leaves it on the new button. Every walk
+// (HandleButtonInput, the group commands, DrawButtons) starts it at the first
+// button and leaves it on no button, except that an activation leaves it on
+// the activated button. So an AddButton after a walk without an activation
+// inserts at the front of the list: the program adds all its buttons at
+// start-up, one after another on an empty list, before any walk.
 #pragma once
 
 #include <cstdint>
@@ -30,20 +38,22 @@ struct ButtonRect {
   bool operator==(const ButtonRect&) const = default;
 };
 
+// Every field is 32 bits wide; colours are in RGB form (platform.h, Colours)
+// or NoValue.
 struct Button {
   std::int32_t x, y;
   float fadeSpeed;
   float fadeLevel;
   std::int32_t hotkey;
-  std::int32_t state;
-  std::int32_t releaseState;
+  ButtonState state;
+  ButtonState releaseState;
   std::int32_t pressed;
-  std::int32_t pressTime;
+  Tick pressTime;  // start of the hold; may lie in the future (HoldButtons)
   std::int32_t autoToggle;
   std::int32_t groupId;
   std::int32_t height, width;
   std::int32_t hoverFade;
-  std::int32_t fadeDirection;
+  FadeDirection fadeDirection;  // 0 in a template: AddButton derives it
   float reservedFloat;
   std::int32_t objectId;
   ButtonRect baseClip;
@@ -55,10 +65,11 @@ struct Button {
   ButtonRect thirdClip;
   float thirdAlpha;
   std::int32_t thirdColor;
-  std::uint32_t lastToggleTime;  // integer tick, compared modulo 2^32
+  Tick lastToggleTime;  // tick of the last automatic toggle; always in the past
   std::int32_t soundId;
   bool operator==(const Button&) const = default;  // every field alike
 };
+static_assert(sizeof(Button) == 37 * 4, "the record keeps its 32-bit fields");
 
 using ButtonList = CursorList<Button>;
 
@@ -82,9 +93,9 @@ Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
 
 int DefineButtonTemplates();  // fills TheButtonTemplates() with the five templates; 0
 int AddButton(ButtonList& list, const Button& buttonTemplate);
-// New instance after the cursor (at the front when it is on none), cursor on
-// it, copied from the template with its starting values: fadeLevel, pressed,
-// pressTime, reservedFloat, baseAlpha 0; lastToggleTime = TickCount; a
+// New instance after the cursor (at the front when it is on none: after any
+// walk that activated nothing), cursor on it, copied from the template with its starting values:
+// fadeLevel, pressed, pressTime, reservedFloat, baseAlpha 0; lastToggleTime = TickCount; a
 // direction of 0 derived from hoverFade; Locked and Hidden fade out. Returns 0,
 // also when no record could be added (the list is then unchanged).
 
@@ -96,12 +107,13 @@ int PointInRect(int px, int py, int rx, int ry, int rw, int rh);  // 1 inside th
 int HandleButtonInput(ButtonList& list, int event, float frameDelta, float pointerX,
                       float pointerY);
 // One frame's steps A to F for each button of `list` in order (transition
-// table in input.cpp); groupId of the button activated, or -1. The pointer is
-// rounded halves to even; tick differences are taken modulo 2^32. Allocates
-// nothing.
+// table in input.cpp); groupId of the button activated, or -1. The cursor is
+// left on the activated button, or on none. The pointer is rounded halves to
+// even; tick differences are taken modulo 2^32 (Tick). Allocates nothing.
 
 // Group commands: on TheButtonList(), every button whose groupId is `group`,
-// or every button for GroupAll.
+// or every button for GroupAll. Each walks the whole list and leaves the
+// cursor on no button.
 int HoldButtons(int group, std::int32_t time);
 // pressed = 1, pressTime = time; time NoValue ends holds at once (pressed 0,
 // pressTime now) without taking releaseState. 0
@@ -119,3 +131,9 @@ int DrawButtons(ButtonList& list);
 // button that is not Hidden, from its objectId's layer 0. Each pass: clip,
 // draw, size, whole-sprite clip, colour, so a pass's size and colour reach the
 // object's next draw. Writes no button field; allocates nothing. 0
+// What it leaves for the next draw of each object it drew: layer 0 clipped
+// to the whole sprite, the object sized as the last button drawn from it, and
+// layer 0's colour the last one a pass applied (never reset to white), and
+// its layer cursor on layer 0, where each pass's last call selected it. The
+// first button's base pass in the next frame starts from there. The list's
+// cursor is left on no button.

@@ -9,13 +9,6 @@ namespace {
 constexpr std::int32_t HoldLength = 200;      // ms; a hold ends once more have passed
 constexpr std::int32_t ToggleInterval = 200;  // ms; automatic toggles wait longer than this
 
-// Milliseconds from `since` to `now` on the 32-bit tick counter. Taken modulo
-// 2^32 and read as signed, so the result is right across the counter's wrap
-// and a time in the future gives a negative value.
-std::int32_t TicksSince(std::uint32_t since, std::uint32_t now) {
-  return static_cast<std::int32_t>(now - since);
-}
-
 bool InGroup(const Button& button, int group) {
   return group == GroupAll || button.groupId == group;
 }
@@ -75,7 +68,7 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
     // A. Automatic toggle, paused while the pointer is over the button.
     if (b.autoToggle == 1 && !over) {
       const std::uint32_t now = TickCount();
-      if (TicksSince(b.lastToggleTime, now) > ToggleInterval) {
+      if (TicksFrom(b.lastToggleTime, now) > ToggleInterval) {
         b.lastToggleTime = now;
         if (b.state == On) {
           b.state = Off;
@@ -99,8 +92,9 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
     }
 
     // D. Hold release.
-    if (b.pressed != 0 &&
-        TicksSince(static_cast<std::uint32_t>(b.pressTime), TickCount()) > HoldLength) {
+    // The hold may start in the future (HoldButtons), so its time is read
+    // signed: a hold that has not begun has not run out.
+    if (b.pressed != 0 && TicksFrom(b.pressTime, TickCount()) > HoldLength) {
       b.pressed = 0;
       b.state = b.releaseState;
       if (b.state == On) {
@@ -118,7 +112,7 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
       if (b.autoToggle == 0) b.state = b.state == On ? Off : On;
       b.autoToggle = 0;
       b.pressed = 1;
-      b.pressTime = static_cast<std::int32_t>(TickCount());
+      b.pressTime = TickCount();
       return b.groupId;
     }
 
@@ -135,7 +129,7 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
           b.fadeDirection = FadeIn;
         }
         b.pressed = 1;
-        b.pressTime = static_cast<std::int32_t>(TickCount());
+        b.pressTime = TickCount();
         return b.groupId;
       }
       if (b.hoverFade != 0 && b.pressed == 0) b.fadeDirection = FadeIn;
@@ -151,10 +145,10 @@ int HoldButtons(int group, std::int32_t time) {
     if (!InGroup(*b, group)) continue;
     if (time == NoValue) {
       b->pressed = 0;
-      b->pressTime = static_cast<std::int32_t>(TickCount());
+      b->pressTime = TickCount();
     } else {
       b->pressed = 1;
-      b->pressTime = time;
+      b->pressTime = static_cast<Tick>(time);
     }
   }
   return 0;
@@ -171,7 +165,7 @@ int SetButtonsState(int group, int state) {
   if (state == Blink) return 0;
   for (Button* b = CursorFirst(TheButtonList()); b != nullptr; b = CursorNext(TheButtonList())) {
     if (!InGroup(*b, group)) continue;
-    b->state = state;
+    b->state = static_cast<ButtonState>(state);
     b->autoToggle = 0;
     b->fadeDirection = state == On ? FadeIn : FadeOut;
   }

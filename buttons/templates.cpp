@@ -43,7 +43,8 @@ template <typename T>
 TemplateRow(T Button::*, std::array<std::optional<T>, 5>) -> TemplateRow<T>;
 
 using AnyTemplateRow =
-    std::variant<TemplateRow<std::int32_t>, TemplateRow<float>, TemplateRow<ButtonRect>>;
+    std::variant<TemplateRow<std::int32_t>, TemplateRow<float>, TemplateRow<ButtonRect>,
+                 TemplateRow<ButtonState>, TemplateRow<FadeDirection>>;
 
 constexpr auto NotSet = std::nullopt;
 constexpr ButtonRect Cell(float x, float y) {

@@ -6,6 +6,12 @@
 //
 // Elements never move once added, so addresses taken from the list stay valid
 // until the element is removed.
+//
+// It sits in the platform, the lowest layer, although the platform itself
+// keeps no such list: lists with a cursor are a convention of the runtime the
+// program is written against, shared by the sprite layers and the button list
+// alike, as the rounding of platform/rounding.h is. Each layer's header says
+// where its own calls leave the cursor.
 #pragma once
 
 #include <list>

@@ -10,6 +10,18 @@
 // Conventions: operations return 0, an id, or null on failure and never
 // throw. A failing call keeps a short reason that PlatformError() returns.
 // Nothing here is thread-safe; everything runs on the frame loop's thread.
+//
+// Colours. Four byte orders meet in the program; each is given here once and
+// named wherever a colour is taken or kept:
+//   RGB form      0xAABBGGRR: red in bits 0-7, green 8-15, blue 16-23, alpha
+//                 24-31. DrawBox, and the colours of the program's own
+//                 records (sprites.h, buttons.h).
+//   device form   0xAARRGGBB: blue in bits 0-7, green 8-15, red 16-23, as a
+//                 QuadVertex holds it; a quad's alpha byte always comes from
+//                 DisplayQuad. The RGB form swaps red and blue on the way.
+//   clear form    0x00RRGGBB: the device form without alpha (ClearScreen).
+//   pixel bytes   R, G, B, A in memory order, rows top first: sprite pixels
+//                 (SpritePixels) and the screen read back.
 #pragma once
 
 #include <cstddef>
@@ -90,7 +102,7 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
 // Offscreen RGBA8 back buffer of width x height, no depth buffer, cleared to
 // black; shown 1:1 at (x, y) in the window's client area. 1 on success.
 
-void ClearScreen(std::uint32_t colour);  // fills the back buffer (0x00RRGGBB)
+void ClearScreen(std::uint32_t colour);  // fills the back buffer (clear form, 0x00RRGGBB)
 int PresentFrame();                      // shows the back buffer, paced to the display's refresh; 1
 // Asks for swap interval 1; where swapping does not block it sleeps until the
 // next refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
@@ -117,7 +129,7 @@ int DrawingWidth();                  // width of the sprite drawn into, 0 when n
 int DrawingHeight();                 // height of the sprite drawn into, 0 when none
 int DrawBox(int x, int y, int width, int height, std::uint32_t colour);
 // Fills columns x..x+width-1, rows y..y+height-1 (clipped to the sprite) with
-// colour 0xAABBGGRR (red in bits 0-7). 0.
+// colour in RGB form (0xAABBGGRR). 0.
 int EndDrawing();  // ends drawing; the texture is uploaded again before its next use
 
 // Read access to a sprite's pixels (RGBA8, rows top first), null when none.
@@ -130,7 +142,7 @@ const std::uint8_t* SpritePixels(int sprite);
 // One pre-transformed vertex as the device takes it: 28 bytes.
 struct QuadVertex {
   float x, y, z, rhw;
-  std::uint32_t colour;  // 0xAARRGGBB
+  std::uint32_t colour;  // device form, 0xAARRGGBB
   float u, v;
 };
 static_assert(sizeof(QuadVertex) == 28, "vertex layout is handed to the GPU unchanged");
@@ -202,5 +214,18 @@ int PointerY();
 
 int PlaySound(int sound);  // plays a loaded sound; nothing for an id without one; 0
 
-std::uint32_t TickCount();  // milliseconds from a monotonic clock, wraps at 2^32
+// A TickCount reading. Two readings are compared only through their
+// difference modulo 2^32, so the counter's wrap changes nothing: read
+// unsigned (TicksElapsed) when the earlier one is known to lie in the past,
+// good for 2^32 - 1 ms (49.7 days); read signed (TicksFrom) when it may lie in
+// the future, good for 2^31 - 1 ms (24.9 days) either way.
+using Tick = std::uint32_t;
+inline constexpr std::uint32_t TicksElapsed(Tick since, Tick now) {
+  return now - since;
+}
+inline constexpr std::int32_t TicksFrom(Tick time, Tick now) {  // negative while `time` lies ahead
+  return static_cast<std::int32_t>(now - time);
+}
+
+Tick TickCount();  // milliseconds from a monotonic clock, wraps at 2^32
 // Headless mode returns the scripted tick instead.

@@ -1,26 +1,7 @@
-// The two writes into a quad record that the program makes itself, and the
-// rounding every float-to-integer conversion of the program goes through.
-#include <cmath>
+// The two writes into a quad record that the program makes itself.
 #include <cstdint>
 
 #include "sprites/sprites.h"
-
-std::int32_t RoundHalfEven(float value) {
-  // nearbyint follows the default rounding mode (nearest, ties to even). The
-  // conversion to int32 is only defined inside its range, so NaN and values
-  // beyond it are pinned instead of left to the hardware.
-  std::int32_t result = 0;
-  if (std::isnan(value)) {
-    result = 0;
-  } else if (value >= 2147483648.0f) {
-    result = INT32_MAX;
-  } else if (value <= -2147483648.0f) {
-    result = INT32_MIN;
-  } else {
-    result = static_cast<std::int32_t>(std::nearbyint(value));
-  }
-  return result;
-}
 
 int SetQuadClip(TexturedQuad* quad, float x, float y, float w, float h) {
   if (quad == nullptr) return 0;

@@ -1,6 +1,22 @@
 // Sprite objects: multi-layer drawables addressed by small ids or by address,
 // the projection of their corners, their drawing as plain or nine-slice
 // quads, and the two writes into a quad record the program makes itself.
+//
+// Each object's layers carry a cursor (platform/cursor_list.h). Where each
+// call leaves it: CreateSpriteObject and LoadSpriteObject on the layer they
+// add, if any; AddSpriteLayer inserts after it (at the front when it is on no
+// layer) and leaves it on the new layer; SetLayerClip and SetLayerColor on the
+// selected layer (on none when the index names none); DrawSpriteObject on the
+// last layer (none when there are none). So a layer added after a draw is
+// appended, one added after a clip or colour call goes right after the layer
+// selected. SetSpriteObjectSize and FreeSpriteObject leave it alone.
+//
+// What a draw leaves for the next: clip, colour and size stay as last set,
+// and every draw uses the values in force when it runs; position x and y hold
+// the last draw's; each layer's quad keeps what its last quad drawn wrote
+// (for a nine-slice layer the bottom-right cell); a layer's blend pair stays
+// in force for everything drawn after it, in later frames too, until another
+// layer sets one.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +24,7 @@
 
 #include "platform/cursor_list.h"
 #include "platform/platform.h"
+#include "platform/rounding.h"
 
 // ---------------------------------------------------------------------------
 // Shared types
@@ -25,9 +42,6 @@ struct Matrix3 {
   float m[9];
 };
 
-// Rounds to the nearest integer, halves to the even neighbour.
-std::int32_t RoundHalfEven(float value);
-
 // ---------------------------------------------------------------------------
 // Textured quad records (the program's own writes)
 // ---------------------------------------------------------------------------
@@ -38,8 +52,9 @@ int SetQuadClip(TexturedQuad* quad, float x, float y, float w, float h);
 // 3 (uR, vB). A null record is left alone; returns 0.
 
 int SetQuadColor(TexturedQuad* quad, std::int32_t rgb);
-// Every vertex colour becomes the RGB-form colour with red and blue swapped
-// and alpha 0; bits 24-31 of the argument are ignored. A null record is left
+// Every vertex colour becomes the RGB-form colour in device form (red and
+// blue swapped, platform.h's Colours) with alpha 0; bits 24-31 of the
+// argument are ignored. A null record is left
 // alone. Returns 0.
 
 // ---------------------------------------------------------------------------
@@ -65,7 +80,7 @@ struct SpriteLayer {
   std::int32_t clipX, clipY, clipW, clipH;
   std::int32_t nineSlice;
   std::int32_t marginTop, marginRight, marginBottom, marginLeft;
-  std::int64_t color;     // RGB form; drawing uses the low 24 bits
+  std::int64_t color;     // RGB form (platform.h, Colours); drawing uses the low 24 bits
   std::int32_t blendSrc;  // -1: leave the blend pair as it is
   std::int32_t blendDst;
 };
@@ -136,4 +151,5 @@ int ProjectPoint(Vec3& point, const Matrix3& matrix, const Vec3& position, float
 int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha);
 // Every layer at (x, y) with opacity alpha & 0xFF, plain or nine-slice, in the
 // vertex order the facing test chooses. Layers without a quad are skipped.
-// Leaves the layer cursor on the last layer. Allocates nothing. Returns 0.
+// Leaves the layer cursor on the last layer and the object's state as the
+// header's opening says. Allocates nothing. Returns 0.

@@ -276,7 +276,7 @@ TEST_F(ButtonInput, FadesStopShortOfTheirBoundsWithoutClamping) {
     Button t{};
     t.fadeSpeed = row.speed;
     t.thirdAlpha = row.ceiling;
-    t.fadeDirection = row.direction;
+    t.fadeDirection = static_cast<FadeDirection>(row.direction);
     t.state = On;
     AddButton(TheButtonList(), t);
     At(0).fadeLevel = row.start;
@@ -399,9 +399,9 @@ TEST_F(ButtonInput, SetButtonsStateChangesTheMatchingGroup) {
     if (row.expectedDirection != 0) {
       for (Button& b : expected) {
         if (row.group != GroupAll && b.groupId != row.group) continue;
-        b.state = row.state;
+        b.state = static_cast<ButtonState>(row.state);
         b.autoToggle = 0;
-        b.fadeDirection = row.expectedDirection;
+        b.fadeDirection = static_cast<FadeDirection>(row.expectedDirection);
       }
     }
     EXPECT_EQ(SetButtonsState(row.group, row.state), 0);

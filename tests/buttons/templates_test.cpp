@@ -115,7 +115,7 @@ TEST_F(Templates, DefiningWritesOnlyTheTableCells) {
   // A field outside the table and a cell marked not set keep what they held.
   Button& start = FindButtonTemplate(TheButtonTemplates(), "ButtonStart");
   start.pressed = 9;
-  start.fadeDirection = 7;
+  start.fadeDirection = static_cast<FadeDirection>(7);
   start.baseAlpha = 3.0f;
   DefineButtonTemplates();
   EXPECT_EQ(start.pressed, 9);
@@ -144,8 +144,8 @@ TEST_F(Templates, AddButtonDerivesTheFadeDirection) {
     SCOPED_TRACE(testing::Message() << "state " << row.state << " direction " << row.fadeDirection
                                     << " hoverFade " << row.hoverFade);
     Button t{};
-    t.state = row.state;
-    t.fadeDirection = row.fadeDirection;
+    t.state = static_cast<ButtonState>(row.state);
+    t.fadeDirection = static_cast<FadeDirection>(row.fadeDirection);
     t.hoverFade = row.hoverFade;
     AddButton(TheButtonList(), t);
     EXPECT_EQ(TheButtonList().cursor->fadeDirection, row.expected);
