@@ -53,6 +53,10 @@ void UpdateScene(int event, float frameDelta, float pointerX, float pointerY) {
   int activated = HandleButtonInput(TheButtonList(), event, frameDelta, pointerX, pointerY);
   if (activated == StartGroup) {
     SetButtonsState(StartGroup, Off);
-    HoldButtons(StartGroup, static_cast<std::int32_t>(TickCount() + StartHoldMs));
+    // NoValue as the time would end the hold instead of starting one; once
+    // in 2^32 ms the sum is that value, and the next tick starts it instead.
+    Tick holdFrom = TickCount() + StartHoldMs;
+    if (static_cast<std::int32_t>(holdFrom) == NoValue) ++holdFrom;
+    HoldButtons(StartGroup, static_cast<std::int32_t>(holdFrom));
   }
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr std::int32_t HoldLength = 200;      // ms; a hold ends once more have passed
-constexpr std::int32_t ToggleInterval = 200;  // ms; automatic toggles wait longer than this
+constexpr std::int32_t HoldLength = 200;       // ms; a hold ends once more have passed
+constexpr std::uint32_t ToggleInterval = 200;  // ms; automatic toggles wait longer than this
 
 bool InGroup(const Button& button, int group) {
   return group == GroupAll || button.groupId == group;
@@ -33,15 +33,15 @@ int PointInRect(int px, int py, int rx, int ry, int rw, int rh) {
 //
 //   step / trigger      condition                                changes
 //   A auto toggle       autoToggle 1, pointer not over,          lastToggleTime = now;
-//                       now - lastToggleTime > 200 (mod 2^32)    On -> Off + FadeOut,
-//                                                                any other -> On + FadeIn
+//                       now - lastToggleTime > 200 (mod 2^32,    On -> Off + FadeOut,
+//                       read unsigned: it lies in the past)      any other -> On + FadeIn
 //   B fade out          fadeDirection FadeOut                    fadeLevel -= dt * fadeSpeed
 //                                                                if that stays above 0
 //   C fade in           fadeDirection FadeIn                     fadeLevel += dt * fadeSpeed
 //                                                                if that stays below thirdAlpha
 //   D hold release      pressed, now - pressTime > 200           pressed 0; state = releaseState;
-//                       (mod 2^32)                               On -> FadeIn, Off -> FadeOut;
-//                                                                autoToggle 0, Blink -> 1
+//                       (mod 2^32, read signed: a hold may       On -> FadeIn, Off -> FadeOut;
+//                       start in the future)                     autoToggle 0, Blink -> 1
 //   E hotkey            KeyReleased(hotkey)                      sound; autoToggle 0 only:
 //                                                                On -> Off, others -> On (no
 //                                                                fade change); autoToggle 0;
@@ -68,7 +68,9 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
     // A. Automatic toggle, paused while the pointer is over the button.
     if (b.autoToggle == 1 && !over) {
       const std::uint32_t now = TickCount();
-      if (TicksFrom(b.lastToggleTime, now) > ToggleInterval) {
+      // The last toggle always lies in the past, so the time since is read
+      // unsigned: a rest of more than 2^31 ms still counts as long.
+      if (TicksElapsed(b.lastToggleTime, now) > ToggleInterval) {
         b.lastToggleTime = now;
         if (b.state == On) {
           b.state = Off;

@@ -67,9 +67,11 @@ SpriteObject* ResolveSpriteObject(ObjectId id) {
   if (id == -1) {
     result = &registry.defaultObject;
   } else if (!IsTableId(id)) {
-    // An address id is the object itself: callers hold it from
-    // CreateSpriteObject and drop it when they free the object.
-    result = reinterpret_cast<SpriteObject*>(id);
+    // An address id is used only once it is found among the live objects:
+    // one hash lookup, so a freed or made-up address gives null instead of
+    // memory that is no object.
+    auto found = registry.objects.find(reinterpret_cast<const SpriteObject*>(id));
+    if (found != registry.objects.end()) result = found->second.get();
   } else if (static_cast<std::size_t>(id) < registry.table.size()) {
     result = registry.table[static_cast<std::size_t>(id)];
   }

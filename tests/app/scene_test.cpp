@@ -161,4 +161,19 @@ TEST_F(Scene, HoldTimeWrapsWithTheTickCounter) {
   EXPECT_EQ(ButtonAt(70).state, On);
 }
 
+TEST_F(Scene, StartIsHeldAlsoWhenNowPlus400IsNoValue) {
+  // Activated where now + 400 reads -65535 as a signed time: the hold must
+  // start (one tick later), not be ended.
+  const std::uint32_t now = static_cast<std::uint32_t>(NoValue) - 400;
+  Step(now, EventLeftRelease, 100, 30);
+  EXPECT_EQ(ButtonAt(70).state, Off);
+  EXPECT_EQ(ButtonAt(70).pressed, 1);
+  EXPECT_EQ(ButtonAt(70).pressTime, static_cast<Tick>(NoValue) + 1);
+  Step(now + 601);
+  EXPECT_EQ(ButtonAt(70).state, Off) << "the hold runs to 600 ms after its start";
+  Step(now + 602);
+  EXPECT_EQ(ButtonAt(70).state, On);
+  EXPECT_EQ(ButtonAt(70).pressed, 0);
+}
+
 }  // namespace

@@ -314,6 +314,31 @@ TEST_F(ButtonInput, ToggleIntervalHoldsAtAnyUptime) {
   }
 }
 
+TEST_F(ButtonInput, ToggleComesAtOnceAfterARestOfAnyLength) {
+  // The pointer resting on a blinking button pauses it; once the pointer
+  // leaves, the next toggle is due at once however long the rest was: past
+  // 2^31 ms (24.9 days) too, up to the counter's whole period.
+  const std::uint32_t bases[] = {Created, 0xFFFFFF00u};
+  const std::uint32_t rests[] = {201,        60000, (1u << 31) - 1, (1u << 31), (1u << 31) + 500,
+                                 0xFFFFFFFFu};
+  for (std::uint32_t base : bases) {
+    for (std::uint32_t rest : rests) {
+      SCOPED_TRACE(testing::Message() << "created at " << base << ", rest of " << rest << " ms");
+      ResetButtonContainers();
+      DefineButtonTemplates();
+      HeadlessSetTick(base);
+      AddButton(TheButtonList(), FindButtonTemplate(TheButtonTemplates(), "Button1zu1links"));
+      At(0).autoToggle = 1;
+      HeadlessSetTick(base + rest);
+      HandleButtonInput(TheButtonList(), 0, 0.0f, 35.0f, 35.0f);  // over it: paused
+      EXPECT_EQ(At(0).state, Locked);
+      HandleButtonInput(TheButtonList(), 0, 0.0f, Away, Away);
+      EXPECT_EQ(At(0).state, On);
+      EXPECT_EQ(At(0).lastToggleTime, base + rest);
+    }
+  }
+}
+
 TEST_F(ButtonInput, HoldUntilNowPlus400EndsAfterMoreThan600MsAcrossTheWrap) {
   AddSceneButtons(Created);
   const std::uint32_t now = 0xFFFFFFFFu - 300;

@@ -246,6 +246,41 @@ TEST_F(Registry, IdsNamingNoObjectDoNothing) {
   EXPECT_EQ(AddSpriteLayer(nullptr, MakeSprite(2, 2)), nullptr);
 }
 
+TEST_F(Registry, AddressesNamingNoLiveObjectDoNothing) {
+  SpriteObject* freed = CreateSpriteObject(AnyId, 8, 8);
+  SpriteObject* kept = CreateSpriteObject(AnyId, 16, 16);
+  const SpriteLayer& layer = OnlyLayer(kept);
+  const ObjectId stale = freed->id;
+  FreeSpriteObject(stale);
+  int local = 0;
+  const ObjectId nothing[] = {
+      stale,                                         // freed
+      kept->id + 8,                                  // inside a live object
+      kept->id + 1,                                  // and not even aligned
+      reinterpret_cast<ObjectId>(&local),            // not on the heap at all
+      reinterpret_cast<ObjectId>(&layer),            // a layer, not an object
+      0x10000,                                       // the first id past the table
+      -2,                                            // negative, not DefaultObject
+      static_cast<ObjectId>(0xDEADBEEFDEADBEEFull),  // made up
+  };
+  for (ObjectId id : nothing) {
+    SCOPED_TRACE(testing::Message() << std::hex << id);
+    EXPECT_EQ(ResolveSpriteObject(id), nullptr);
+    EXPECT_EQ(SetLayerClip(id, 1.0f, 1.0f, 1.0f, 1.0f, 0), 0);
+    EXPECT_EQ(SetLayerColor(id, 0x00FF00, 0), 0);
+    EXPECT_EQ(SetSpriteObjectSize(id, 3.0f, 3.0f), 0);
+    EXPECT_EQ(FreeSpriteObject(id), 0);
+    EXPECT_TRUE(Draw(id, 1.0f, 1.0f).empty());
+  }
+  EXPECT_EQ(ResolveSpriteObject(kept->id), kept);
+  EXPECT_EQ(layer.clipW, 16);
+  EXPECT_EQ(layer.color, -1);
+  EXPECT_EQ(kept->width, 16.0f);
+  EXPECT_EQ(kept->layers.cursor, kept->layers.items.begin());
+  EXPECT_TRUE(SpriteExists(layer.sprite));
+  EXPECT_EQ(Draw(kept->id, 0.0f, 0.0f).size(), 1u);
+}
+
 TEST_F(Registry, FreshRegistryForgetsEveryObject) {
   SpriteObject* numbered = CreateSpriteObject(9, 4, 4);
   (void)numbered;
