@@ -1,12 +1,49 @@
 // The replacements forward to glibc's own entry points (__libc_*), so that an
 // allocation is counted once whether it comes through operator new or
-// malloc, and nothing recurses into the replacements.
+// malloc, and nothing recurses into the replacements. Under AddressSanitizer,
+// which owns malloc and operator new itself, nothing is replaced: the
+// sanitizer's allocation hook counts the same allocations instead.
 #include "bench/alloc_counter.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BB_ALLOCATOR_OF_THE_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BB_ALLOCATOR_OF_THE_SANITIZER 1
+#endif
+#endif
+
+#if defined(BB_ALLOCATOR_OF_THE_SANITIZER)
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void* pointer, std::size_t size),
+    void (*freeHook)(const volatile void* pointer));
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+void CountAllocation(const volatile void*, std::size_t) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void IgnoreFree(const volatile void*) {}  // the sanitizer takes hooks only in pairs
+
+// Installed while the program starts, before any test or benchmark runs.
+const int hookInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+
+}  // namespace
+
+std::uint64_t AllocationCount() {
+  (void)hookInstalled;
+  return allocations.load(std::memory_order_relaxed);
+}
+
+#else
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -131,3 +168,5 @@ void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept {
 void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept {
   __libc_free(pointer);
 }
+
+#endif

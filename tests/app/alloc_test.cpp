@@ -2,9 +2,11 @@
 // Every allocation of this test program goes through the shared counter.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/shell.h"
+#include "bench/alloc_counter.h"
 #include "platform/headless.h"
-#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ TEST(FramePass, AllocatesNothingOnceWarm) {
     RunFramePass();
   }
 
-  long during = 0;
+  std::uint64_t during = 0;
   for (int frame = 0; frame < 400; ++frame) {
     // Hover, clicks, Space and the blinking all run; the pointer sweeps the row.
     HeadlessMovePointer(frame % 50 < 25 ? 14 : -14, 0);
@@ -26,11 +28,11 @@ TEST(FramePass, AllocatesNothingOnceWarm) {
     HeadlessQueueMessage(HeadlessMessage::Motion);
     HeadlessSetKey(ScanSpace, frame % 40 < 20);
     HeadlessAdvanceTick(17);
-    long before = AllocationCount();
+    std::uint64_t before = AllocationCount();
     EXPECT_TRUE(RunFramePass());
     during += AllocationCount() - before;
   }
-  EXPECT_EQ(during, 0);
+  EXPECT_EQ(during, 0u);
   SetQuadRecording(true);
   StopShell();
 }

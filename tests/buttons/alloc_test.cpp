@@ -1,8 +1,8 @@
 // The input step and the drawing run every frame and must not touch the heap.
 // Every allocation of this test program goes through the shared counter.
 
+#include "bench/alloc_counter.h"
 #include "tests/buttons/fixture.h"
-#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
   DrawButtons(TheButtonList());
   EndQuadBatch();
 
-  const long before = AllocationCount();
+  const std::uint64_t before = AllocationCount();
   for (std::uint32_t frame = 0; frame < 200; ++frame) {
     HeadlessSetTick(1000 + frame * 17);
     PollKeys(frame % 40 < 20 ? ScanSpace : 0);
@@ -29,7 +29,7 @@ TEST_F(Allocations, FramesOfInputAndDrawingAllocateNothing) {
     HandleButtonInput(TheButtonList(), frame % 7 == 0 ? EventLeftRelease : 0, 1.0f / 60.0f,
                       static_cast<float>(frame * 3 % 600), 10.0f);
   }
-  EXPECT_EQ(AllocationCount() - before, 0);
+  EXPECT_EQ(AllocationCount() - before, 0u);
   SetQuadRecording(true);
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "support.h"
-#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -376,14 +376,14 @@ TEST_F(Drawing, AllocatesNothing) {
   DrawSpriteObject(1, 100.0f, 20.0f, 255);
   EndQuadBatch();
   BeginQuadBatch();
-  const long before = AllocationCount();
+  const std::uint64_t before = AllocationCount();
   DrawSpriteObject(0, 100.0f, 20.0f, 255);
   DrawSpriteObject(1, 100.0f, 20.0f, 128);
   DrawSpriteObject(1000, 100.0f, 20.0f, 128);
-  const long after = AllocationCount();
+  const std::uint64_t after = AllocationCount();
   EndQuadBatch();
   SetQuadRecording(true);
-  EXPECT_EQ(after - before, 0);
+  EXPECT_EQ(after - before, 0u);
 }
 
 }  // namespace
