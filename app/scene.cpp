@@ -33,11 +33,15 @@ bool PopulateScene() {
   if (!LoadSpriteObject(SheetObjectId, ButtonSheetImage, ButtonSheetImageSize)) return false;
   // An undecodable pointer still gives an object that draws nothing.
   LoadSpriteObject(PointerObjectId, PointerImage, PointerImageSize);
+  PopulateButtons();
+  return true;
+}
+
+void PopulateButtons() {
   for (const char* name : SceneButtons) {
     AddButton(TheButtonList(), FindButtonTemplate(TheButtonTemplates(), name));
   }
   SetButtonsAutoToggle(BlinkingGroup, 1);
-  return true;
 }
 
 void DrawScene() {

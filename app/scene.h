@@ -13,3 +13,5 @@ bool PopulateScene();  // objects 0 and 1 and the five buttons; false when objec
 void DrawScene();      // the buttons, then the pointer at its last position
 void UpdateScene(int event, float frameDelta, float pointerX, float pointerY);
 // The input step; activating group 1 switches it off and holds it 400 ms.
+void PopulateButtons();
+// PopulateScene's buttons: the five instances in list order, group 4 blinking.

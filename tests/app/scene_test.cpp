@@ -8,21 +8,13 @@
 #include "buttons/buttons.h"
 #include "platform/headless.h"
 #include "sprites/sprites.h"
+#include "support.h"
 
 namespace {
 
 constexpr std::uint32_t StartTick = 1000;  // the buttons are made at this tick
 constexpr float AwayX = 400, AwayY = 150;  // over no button
 constexpr float Frame = 0.016f;
-
-Button& ButtonAt(int x) {
-  for (Button& b : TheButtonList().items) {
-    if (b.x == x) return b;
-  }
-  ADD_FAILURE() << "no button at x " << x;
-  static Button none{};
-  return none;
-}
 
 class Scene : public ::testing::Test {
  protected:

@@ -5,19 +5,11 @@
 #include "app/shell.h"
 #include "buttons/buttons.h"
 #include "platform/headless.h"
+#include "support.h"
 
 namespace {
 
 constexpr int StopX = 210;  // "ButtonStop": Off at start, no reaction of the scene
-
-const Button& ButtonAt(int x) {
-  for (const Button& b : TheButtonList().items) {
-    if (b.x == x) return b;
-  }
-  ADD_FAILURE() << "no button at x " << x;
-  static Button none{};
-  return none;
-}
 
 class ShellLoop : public ::testing::Test {
  protected:

@@ -60,10 +60,6 @@ class DrawButtonsTest : public HeadlessButtons {
   }
 };
 
-constexpr ButtonRect Cell(float x, float y) {
-  return ButtonRect{x, y, 70.0f, 70.0f};
-}
-
 TEST_F(DrawButtonsTest, OneFrameDrawsBaseAndOverlayAndCarriesSizeAndColourOn) {
   At(0).fadeLevel = 0.0f;      // the overlay is drawn even at alpha 0
   At(1).fadeLevel = 2.5f;      // halves go to the even neighbour

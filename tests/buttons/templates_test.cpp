@@ -1,5 +1,6 @@
 // Templates and instances: the five templates as the scene adds them, the
 // find-or-create lookup, and the starting values AddButton derives.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,67 +11,78 @@ namespace {
 
 using Templates = HeadlessButtons;
 
-constexpr ButtonRect Cell(float x, float y) {
-  return ButtonRect{x, y, 70.0f, 70.0f};
+constexpr std::uint32_t CreatedAt = 123456;
+
+// The scene's five instances right after start-up, whole, in list order:
+// autoToggle as SetButtonsAutoToggle(4, 1) leaves it, lastToggleTime the
+// tick they were made at, and fadeLevel, pressed, pressTime, reservedFloat
+// and baseAlpha the 0 of a fresh record.
+constexpr Button Instance(std::int32_t x, std::int32_t hotkey, ButtonState state,
+                          ButtonState releaseState, std::int32_t autoToggle, std::int32_t groupId,
+                          FadeDirection fadeDirection, ButtonRect baseClip, ButtonRect overlayClip,
+                          float overlayAlpha) {
+  return Button{.x = x,
+                .y = 0,
+                .fadeSpeed = 1500.0f,
+                .fadeLevel = 0.0f,
+                .hotkey = hotkey,
+                .state = state,
+                .releaseState = releaseState,
+                .pressed = 0,
+                .pressTime = 0,
+                .autoToggle = autoToggle,
+                .groupId = groupId,
+                .height = 70,
+                .width = 70,
+                .hoverFade = 1,
+                .fadeDirection = fadeDirection,
+                .reservedFloat = 0.0f,
+                .objectId = 0,
+                .baseClip = baseClip,
+                .baseAlpha = 0.0f,
+                .baseColor = NoValue,
+                .overlayClip = overlayClip,
+                .overlayAlpha = overlayAlpha,
+                .overlayColor = NoValue,
+                .thirdClip = overlayClip,
+                .thirdAlpha = 255.0f,
+                .thirdColor = NoValue,
+                .lastToggleTime = CreatedAt,
+                .soundId = NoValue};
 }
 
-TEST_F(Templates, SceneInstancesStartWithTheirTemplateValues) {
-  struct Row {
-    const char* name;
-    int x, hotkey, groupId, state, releaseState, fadeDirection, autoToggle;
-    ButtonRect baseClip, overlayClip;
-    float overlayAlpha;
-  };
-  // In list order; autoToggle as left by SetButtonsAutoToggle(4, 1).
-  const Row rows[] = {
-      {"Button1zu1links", 0, 42, 4, Locked, Off, FadeOut, 1, Cell(0, 0), Cell(0, 70), 255.0f},
-      {"ButtonStart", 70, 57, 1, On, On, FadeIn, 0, Cell(70, 0), Cell(70, 70), 255.0f},
-      {"ButtonStop", 210, 28, 3, Off, Off, FadeOut, 0, Cell(210, 0), Cell(210, 210), 255.0f},
-      {"ButtonLevel", 140, 15, 2, On, On, FadeIn, 0, Cell(140, 0), Cell(140, 210), 255.0f},
-      {"Button1zu1rechts", 280, 54, 4, Locked, Off, FadeOut, 1, Cell(0, 0), Cell(0, 70), 0.0f},
-  };
-  const std::uint32_t createdAt = 123456;
-  AddSceneButtons(createdAt);
+struct Expected {
+  const char* name;
+  Button instance;
+  FadeDirection templateDirection;  // 0 where AddButton derives it
+};
 
+// clang-format off
+const Expected SceneButtons[] = {
+  //                          x    hotkey  state   release auto group direction  base           overlay          overlayAlpha
+  {"Button1zu1links",  Instance(0,   42,     Locked, Off,    1,   4,    FadeOut,   Cell(0, 0),    Cell(0, 70),     255.0f), FadeDirection{}},
+  {"ButtonStart",      Instance(70,  57,     On,     On,     0,   1,    FadeIn,    Cell(70, 0),   Cell(70, 70),    255.0f), FadeDirection{}},
+  {"ButtonStop",       Instance(210, 28,     Off,    Off,    0,   3,    FadeOut,   Cell(210, 0),  Cell(210, 210),  255.0f), FadeOut},
+  {"ButtonLevel",      Instance(140, 15,     On,     On,     0,   2,    FadeIn,    Cell(140, 0),  Cell(140, 210),  255.0f), FadeIn},
+  {"Button1zu1rechts", Instance(280, 54,     Locked, Off,    1,   4,    FadeOut,   Cell(0, 0),    Cell(0, 70),     0.0f),   FadeOut},
+};
+// clang-format on
+
+TEST_F(Templates, SceneInstancesAndTheirTemplatesAreTheseRecords) {
+  AddSceneButtons(CreatedAt);
   ASSERT_EQ(CursorCount(TheButtonList()), 5);
   int index = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Button& b = At(index++);
-    EXPECT_EQ(b.x, row.x);
-    EXPECT_EQ(b.hotkey, row.hotkey);
-    EXPECT_EQ(b.groupId, row.groupId);
-    EXPECT_EQ(b.state, row.state);
-    EXPECT_EQ(b.releaseState, row.releaseState);
-    EXPECT_EQ(b.fadeDirection, row.fadeDirection);
-    EXPECT_EQ(b.autoToggle, row.autoToggle);
-    EXPECT_EQ(b.baseClip, row.baseClip);
-    EXPECT_EQ(b.overlayClip, row.overlayClip);
-    EXPECT_EQ(b.thirdClip, row.overlayClip);
-    EXPECT_EQ(b.overlayAlpha, row.overlayAlpha);
-    // Shared by all five.
-    EXPECT_EQ(b.y, 0);
-    EXPECT_EQ(b.width, 70);
-    EXPECT_EQ(b.height, 70);
-    EXPECT_EQ(b.hoverFade, 1);
-    EXPECT_EQ(b.fadeSpeed, 1500.0f);
-    EXPECT_EQ(b.thirdAlpha, 255.0f);
-    EXPECT_EQ(b.objectId, 0);
-    EXPECT_EQ(b.baseColor, NoValue);
-    EXPECT_EQ(b.overlayColor, NoValue);
-    EXPECT_EQ(b.thirdColor, NoValue);
-    EXPECT_EQ(b.soundId, NoValue);
-    // Not taken from the template.
-    EXPECT_EQ(b.fadeLevel, 0.0f);
-    EXPECT_EQ(b.pressed, 0);
-    EXPECT_EQ(b.pressTime, 0);
-    EXPECT_EQ(b.reservedFloat, 0.0f);
-    EXPECT_EQ(b.baseAlpha, 0.0f);
-    EXPECT_EQ(b.lastToggleTime, createdAt);
-    // The template keeps what AddButton did not copy.
-    const Button& t = FindButtonTemplate(TheButtonTemplates(), row.name);
-    EXPECT_EQ(t.reservedFloat, 600.0f);
-    EXPECT_EQ(t.lastToggleTime, 0u);
+  for (const Expected& e : SceneButtons) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(At(index++), e.instance);
+    // The template keeps what AddButton does not copy, never toggles by
+    // itself, and holds the direction the table gives it.
+    Button expectedTemplate = e.instance;
+    expectedTemplate.reservedFloat = 600.0f;
+    expectedTemplate.lastToggleTime = 0;
+    expectedTemplate.autoToggle = 0;
+    expectedTemplate.fadeDirection = e.templateDirection;
+    EXPECT_EQ(FindButtonTemplate(TheButtonTemplates(), e.name), expectedTemplate);
   }
 }
 
