@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "app/scene.h"
 #include "app/shell.h"
 #include "buttons/buttons.h"
 #include "platform/headless.h"
@@ -64,12 +65,7 @@ void StartPlatform() {
 void MakeButtons() {
   ResetButtonContainers();
   DefineButtonTemplates();
-  ButtonTemplates& templates = TheButtonTemplates();
-  for (const char* name :
-       {"Button1zu1links", "ButtonStart", "ButtonStop", "ButtonLevel", "Button1zu1rechts"}) {
-    AddButton(TheButtonList(), FindButtonTemplate(templates, name));
-  }
-  SetButtonsAutoToggle(4, 1);
+  PopulateButtons();
 }
 
 void GroupCommand(Script& script) {
