@@ -93,11 +93,12 @@ Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
 
 int DefineButtonTemplates();  // fills TheButtonTemplates() with the five templates; 0
 int AddButton(ButtonList& list, const Button& buttonTemplate);
-// New instance after the cursor (at the front when it is on none: after any
-// walk that activated nothing), cursor on it, copied from the template with its starting values:
-// fadeLevel, pressed, pressTime, reservedFloat, baseAlpha 0; lastToggleTime = TickCount; a
-// direction of 0 derived from hoverFade; Locked and Hidden fade out. Returns 0,
-// also when no record could be added (the list is then unchanged).
+// New instance after the cursor (at the front when it is on none, as after
+// any walk that activated nothing), cursor on it, copied from the template
+// with its starting values: fadeLevel, pressed, pressTime, reservedFloat,
+// baseAlpha 0; lastToggleTime = TickCount; a direction of 0 derived from
+// hoverFade; Locked and Hidden fade out. Returns 0, also when no record could
+// be added (the list is then unchanged).
 
 // ---------------------------------------------------------------------------
 // Input and group commands
@@ -132,8 +133,8 @@ int DrawButtons(ButtonList& list);
 // draw, size, whole-sprite clip, colour, so a pass's size and colour reach the
 // object's next draw. Writes no button field; allocates nothing. 0
 // What it leaves for the next draw of each object it drew: layer 0 clipped
-// to the whole sprite, the object sized as the last button drawn from it, and
-// layer 0's colour the last one a pass applied (never reset to white), and
-// its layer cursor on layer 0, where each pass's last call selected it. The
-// first button's base pass in the next frame starts from there. The list's
-// cursor is left on no button.
+// to the whole sprite; the object sized as the last button drawn from it;
+// layer 0's colour the last one a pass applied (never reset to white); the
+// layer cursor on layer 0, which each pass's last call selects. The first
+// button's base pass in the next frame starts from there. The list's cursor
+// is left on no button.
