@@ -30,7 +30,9 @@ struct Services {
   bool mouse = false;
   bool window = false;           // window 0 is open
   bool screen = false;           // its screen is open
-  bool frameDrawn = false;       // cleared or drawn into since the last present
+  bool frameDrawn = false;       // the back buffer was drawn into since the last present
+  bool repaintPending = false;   // the window lost its picture: the next present must swap
+  std::uint64_t presents = 0;    // presents that swapped (the others found the frame on screen)
   int screenX = 0, screenY = 0;  // where the screen sits in the client area
   int screenWidth = 0, screenHeight = 0;
 };
@@ -72,6 +74,7 @@ struct Sprite {
   std::vector<std::uint8_t> pixels;  // RGBA8, rows top first
   std::uint32_t texture = 0;         // GL name, 0 while not uploaded
   bool textureStale = true;          // pixels changed since the last upload
+  std::uint64_t generation = 0;      // of the uploaded contents; unique across sprites, 0 before
 };
 Sprite* FindSprite(int id);
 void ForgetAllTextures();  // the GL context is going away: every texture is gone with it
@@ -93,17 +96,37 @@ inline constexpr int MaxImageSide = 16384;
 // Quads (quads.cpp)
 // ---------------------------------------------------------------------------
 
-void FlushQuadBatch();  // hands the pending quads to the device, keeping draw order
+// A frame is recorded as the steps the device draws, and drawn only when it
+// has to be: at its present when it differs from the frame on screen, or
+// earlier when something is about to change what its steps would show (a
+// texture re-upload or deletion, a readback).
+void FlushQuadBatch();  // draws the frame's steps not drawn yet into the back buffer, in order
 void FreeAllQuads();
-void ResetBlending();  // back to 5 / 6
+void ResetBlending();                    // back to 5 / 6
+void RecordClear(std::uint32_t colour);  // 0x00RRGGBB, as a step of the frame
+bool FrameIsOnScreen();   // the frame so far equals the presented one, texture contents included
+void FrameWasShown();     // the frame becomes the presented one; a new frame starts empty
+void FrameWasSkipped();   // the frame was found on screen; a new frame starts empty
+void ForgetShownFrame();  // nothing is on screen (a new screen)
+bool RedrawShownFrame();  // into the back buffer; false when it cannot be drawn the same again
 
-// One stretch of the batch drawn with one texture and one blend pair.
-struct QuadRun {
+// One step of a frame: a clear (quadCount 0) or a stretch of quads drawn
+// with one texture and one blend pair. No padding, so that two frames
+// compare byte for byte.
+struct FrameStep {
   std::size_t firstQuad, quadCount;
+  std::uint64_t generation;  // of the texture's contents when the step was recorded
   int sprite;
-  std::uint32_t texture;  // the sprite's GL name when the run was flushed
+  std::uint32_t texture;  // the sprite's GL name when the step was recorded
   int blendSrc, blendDst;
+  std::uint32_t clearColour;
+  std::uint32_t padding;  // always 0
 };
+
+// The window lost what it showed: draws the presented frame again at once,
+// or leaves it to the next present when a frame is being drawn or cannot be
+// drawn the same again (window.cpp).
+void RepaintWindow();
 
 // ---------------------------------------------------------------------------
 // SDL (window_sdl.cpp)
@@ -117,6 +140,7 @@ std::intptr_t SdlWindowHandle();
 void SdlPumpEvents();  // into the message queue and RawInput
 void SdlSetRelativeMouse(bool on);
 void SdlSwapPaced();  // swap on the next refresh deadline (sleeping to it when swaps do not block)
+void SdlWaitPaced();  // wait for that deadline without swapping (the frame is on screen already)
 void SdlSwapNow();    // swap without pacing (repainting an exposed window)
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
@@ -127,17 +151,17 @@ void SdlDrawableSize(int& width, int& height);
 // GL (renderer_gl.cpp); only called while the screen is open
 // ---------------------------------------------------------------------------
 
-bool GlOpenScreen(int width, int height);  // FBO cleared to black, pipeline ready
+bool GlOpenScreen(int width, int height);  // pipeline ready for a screen of that size
 void GlCloseScreen();
-void GlClear(std::uint32_t colour);  // 0x00RRGGBB
-void GlPresent();                    // FBO 1:1 to the window's top-left
-void GlRepaint();                    // the FBO again; only while it holds the last presented frame
-void GlFinish();                     // waits until everything drawn so far is rasterised
+void GlFinish();  // waits until everything drawn so far is rasterised
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba);  // (re)fills; returns the name
 void GlDeleteTexture(std::uint32_t texture);
-void GlDrawBatch(const QuadVertex* vertices, std::size_t quadCount, const QuadRun* runs,
-                 std::size_t runCount);  // one draw call per run
-bool GlReadScreen(std::uint8_t* rgba);   // rows top first
+// Draws steps [from, to) straight into the window's back buffer, where the
+// screen sits at (State().screenX, screenY); from 0 also blackens whatever of
+// the drawable lies outside the screen. One draw call per stretch of quads.
+void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                 std::size_t from, std::size_t to);
+bool GlReadScreen(std::uint8_t* rgba);  // the screen's part of the back buffer, rows top first
 
 }  // namespace platform_internal

@@ -99,13 +99,18 @@ int NextWindowEvent();  // one event code per call, never waits
 // ---------------------------------------------------------------------------
 
 int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
-// Offscreen RGBA8 back buffer of width x height, no depth buffer, cleared to
-// black; shown 1:1 at (x, y) in the window's client area. 1 on success.
+// A width x height part of the window's back buffer at (x, y) in its client
+// area, drawn into 1:1, no depth buffer, cleared to black. 1 on success.
 
-void ClearScreen(std::uint32_t colour);  // fills the back buffer (clear form, 0x00RRGGBB)
-int PresentFrame();                      // shows the back buffer, paced to the display's refresh; 1
+void ClearScreen(std::uint32_t colour);  // fills the screen (clear form, 0x00RRGGBB)
+int PresentFrame();                      // shows the frame, paced to the display's refresh; 1
 // Asks for swap interval 1; where swapping does not block it sleeps until the
 // next refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
+// A frame whose clears, quads, textures (contents included) and blend pairs
+// equal the frame on screen is neither drawn nor swapped, but waits for its
+// refresh tick all the same. After a present the screen holds nothing
+// defined until the next clear. Whenever the window needs repainting, the
+// last presented frame is shown again.
 
 // ---------------------------------------------------------------------------
 // Sprites

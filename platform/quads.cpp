@@ -1,10 +1,13 @@
 // Textured quads: their records, the frame's batch and the recorder.
 //
-// DisplayQuad only copies vertices into the batch; the device sees the batch
-// in draw order, one draw call per run of quads sharing a texture and a blend
-// pair, when the frame's batch ends and whenever something is about to change
-// what the pending quads would show (a texture re-upload, a clear, a texture
-// deleted).
+// DisplayQuad only copies vertices into the frame's record, and ClearScreen
+// adds its clear; the device sees the record in draw order, one draw call
+// per run of quads sharing a texture and a blend pair, at the present, and
+// earlier whenever something is about to change what the recorded quads
+// would show (a texture re-upload, a texture deleted). The record of the
+// presented frame is kept: a frame equal to it, textures' contents included,
+// need not be drawn, and a window that lost its picture gets it drawn again.
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -22,15 +25,26 @@ struct BlendPair {
 };
 BlendPair blend;
 
-// Grown as needed and then reused: clear() keeps the capacity, so a frame of
-// the same size as an earlier one allocates nothing.
-struct Batch {
+// A frame's vertices and steps. Grown as needed and then reused: clear()
+// keeps the capacity, so a frame of the same size as an earlier one
+// allocates nothing.
+struct FrameRecord {
   std::vector<QuadVertex> vertices;  // 4 per quad
-  std::vector<QuadRun> runs;
-  std::size_t drawCalls = 0;      // issued since BeginQuadBatch
+  std::vector<FrameStep> steps;
+};
+
+struct Batch {
+  FrameRecord frame;  // since the last present
+  FrameRecord shown;  // the frame on screen, valid while `onScreen`
+  bool onScreen = false;
+  std::size_t drawn = 0;          // steps of `frame` already in the back buffer
+  bool runOpen = false;           // the last step may take more quads
+  std::size_t drawCalls = 0;      // stretches of quads since BeginQuadBatch
   std::size_t lastDrawCalls = 0;  // of the last EndQuadBatch
 };
 Batch batch;
+
+std::uint64_t lastGeneration = 0;  // of any sprite's texture contents
 
 struct Recorder {
   std::vector<RecordedQuad> quads;
@@ -43,9 +57,12 @@ bool ValidBlendCode(int code) {
 }
 
 // The texture the quad will sample, uploaded now if it is missing or stale.
+// Every upload gets a new generation, which is how a frame tells that a
+// texture it shows has other contents than on screen.
 std::uint32_t PrepareTexture(Sprite& sprite) {
   const Services& s = State();
   if (s.headless || !s.screen) {
+    if (sprite.textureStale || sprite.generation == 0) sprite.generation = ++lastGeneration;
     sprite.textureStale = false;
     return 0;
   }
@@ -55,8 +72,37 @@ std::uint32_t PrepareTexture(Sprite& sprite) {
     sprite.texture =
         GlUploadTexture(sprite.texture, sprite.width, sprite.height, sprite.pixels.data());
     sprite.textureStale = false;
+    sprite.generation = ++lastGeneration;
   }
   return sprite.texture;
+}
+
+bool SameRecord(const FrameRecord& a, const FrameRecord& b) {
+  return a.vertices.size() == b.vertices.size() && a.steps.size() == b.steps.size() &&
+         std::memcmp(a.vertices.data(), b.vertices.data(),
+                     a.vertices.size() * sizeof(QuadVertex)) == 0 &&
+         std::memcmp(a.steps.data(), b.steps.data(), a.steps.size() * sizeof(FrameStep)) == 0;
+}
+
+// Whether each texture the record shows still holds the contents it showed.
+bool TexturesUnchanged(const FrameRecord& record) {
+  for (const FrameStep& step : record.steps) {
+    if (step.quadCount == 0) continue;
+    const Sprite* sprite = FindSprite(step.sprite);
+    if (sprite == nullptr || sprite->generation != step.generation ||
+        sprite->texture != step.texture) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void StartNewFrame() {
+  batch.frame.vertices.clear();
+  batch.frame.steps.clear();
+  batch.drawn = 0;
+  batch.runOpen = false;
+  State().frameDrawn = false;
 }
 
 }  // namespace
@@ -64,26 +110,66 @@ std::uint32_t PrepareTexture(Sprite& sprite) {
 namespace platform_internal {
 
 void FlushQuadBatch() {
-  std::size_t quadCount = batch.vertices.size() / 4;
-  if (quadCount == 0) return;
+  batch.runOpen = false;
+  const std::size_t count = batch.frame.steps.size();
+  if (batch.drawn == count) return;
   Services& s = State();
-  s.frameDrawn = true;
   if (!s.headless && s.screen) {
-    GlDrawBatch(batch.vertices.data(), quadCount, batch.runs.data(), batch.runs.size());
+    GlDrawSteps(batch.frame.vertices.data(), batch.frame.vertices.size() / 4,
+                batch.frame.steps.data(), batch.drawn, count);
+    s.frameDrawn = true;
   }
-  batch.drawCalls += batch.runs.size();
-  batch.vertices.clear();
-  batch.runs.clear();
+  batch.drawn = count;
 }
 
 void FreeAllQuads() {
   quads.clear();
   nextQuadId = 1;
-  batch.vertices.clear();
-  batch.runs.clear();
-  batch.drawCalls = 0;
-  batch.lastDrawCalls = 0;
+  batch = Batch{};
   recorder.quads.clear();
+}
+
+void RecordClear(std::uint32_t colour) {
+  // The clear covers the whole screen: nothing recorded before it shows any
+  // more, drawn or not, and a frame cleared many times does not grow.
+  batch.frame.vertices.clear();
+  batch.frame.steps.clear();
+  batch.drawn = 0;
+  FrameStep step{};
+  step.clearColour = colour & 0x00FFFFFFu;
+  batch.frame.steps.push_back(step);
+  batch.runOpen = false;
+}
+
+bool FrameIsOnScreen() {
+  return batch.onScreen && SameRecord(batch.frame, batch.shown) && TexturesUnchanged(batch.frame);
+}
+
+// Copied rather than swapped, so that each record keeps the capacity it grew
+// to and a frame of a known size allocates nothing.
+void FrameWasShown() {
+  batch.shown.vertices.assign(batch.frame.vertices.begin(), batch.frame.vertices.end());
+  batch.shown.steps.assign(batch.frame.steps.begin(), batch.frame.steps.end());
+  batch.onScreen = true;
+  StartNewFrame();
+}
+
+void FrameWasSkipped() {
+  StartNewFrame();
+}
+
+void ForgetShownFrame() {
+  batch.onScreen = false;
+  batch.shown.vertices.clear();
+  batch.shown.steps.clear();
+}
+
+bool RedrawShownFrame() {
+  const Services& s = State();
+  if (!batch.onScreen || s.headless || !s.screen || !TexturesUnchanged(batch.shown)) return false;
+  GlDrawSteps(batch.shown.vertices.data(), batch.shown.vertices.size() / 4,
+              batch.shown.steps.data(), 0, batch.shown.steps.size());
+  return true;
 }
 
 void ResetBlending() {
@@ -183,14 +269,25 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
     vertex.colour |= alphaBits;
   }
 
-  const std::size_t index = batch.vertices.size() / 4;
-  if (batch.runs.empty() || batch.runs.back().sprite != q->sprite ||
-      batch.runs.back().texture != texture || batch.runs.back().blendSrc != blend.src ||
-      batch.runs.back().blendDst != blend.dst) {
-    batch.runs.push_back(QuadRun{index, 0, q->sprite, texture, blend.src, blend.dst});
+  FrameRecord& frame = batch.frame;
+  const std::size_t index = frame.vertices.size() / 4;
+  const FrameStep* last = frame.steps.empty() ? nullptr : &frame.steps.back();
+  if (!batch.runOpen || last->sprite != q->sprite || last->texture != texture ||
+      last->generation != sprite->generation || last->blendSrc != blend.src ||
+      last->blendDst != blend.dst) {
+    FrameStep step{};
+    step.firstQuad = index;
+    step.generation = sprite->generation;
+    step.sprite = q->sprite;
+    step.texture = texture;
+    step.blendSrc = blend.src;
+    step.blendDst = blend.dst;
+    frame.steps.push_back(step);
+    batch.runOpen = true;
+    ++batch.drawCalls;
   }
-  ++batch.runs.back().quadCount;
-  batch.vertices.insert(batch.vertices.end(), v, v + 4);
+  ++frame.steps.back().quadCount;
+  frame.vertices.insert(frame.vertices.end(), v, v + 4);
 
   // Only the headless twin records: a real run would keep every quad of
   // every frame and grow without end.
@@ -217,11 +314,14 @@ int SetQuadBlending(int sourceFactor, int destinationFactor) {
 
 int BeginQuadBatch() {
   batch.drawCalls = 0;
+  batch.runOpen = false;
   return 0;
 }
 
+// The batch's steps stay recorded until the present, which draws them only
+// if the frame differs from the one on screen.
 int EndQuadBatch() {
-  FlushQuadBatch();
+  batch.runOpen = false;
   batch.lastDrawCalls = batch.drawCalls;
   batch.drawCalls = 0;
   return 0;

@@ -1,5 +1,6 @@
-// The OpenGL 3.3 core renderer: the offscreen screen, textures, and the quad
-// batch drawn the way Direct3D 9 draws pre-transformed quads.
+// The OpenGL 3.3 core renderer: textures, and the frame's steps drawn
+// straight into the window's back buffer the way Direct3D 9 draws
+// pre-transformed quads.
 //
 // Pixel mapping: the vertex shader adds 0.5 to x and y before mapping to clip
 // space, which undoes Direct3D 9's pixel-centre convention, so a quad given
@@ -7,9 +8,10 @@
 // rows 20..89 with texel (i, j) on pixel (10 + i, 20 + j). w = 1 / rhw makes
 // the interpolation perspective-correct. Screen y runs down while GL's runs
 // up, so the framebuffer holds the picture with row 0 at the bottom; the
-// readback and the window blit account for that. Positions never come from
-// gl_FragCoord (Mesa can flip it when one program draws into an FBO and the
-// window).
+// readback accounts for that. The viewport puts the screen at its place in
+// the window, and the scissor keeps clears inside it. Positions never come
+// from gl_FragCoord (Mesa can flip it when one program draws into an FBO and
+// the window).
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -47,35 +49,12 @@ void main() {
 }
 )";
 
-// Showing the screen in the window is a plain copy: no tint, no blending,
-// which lets a software rasteriser take its fast copying path.
-const char* const CopyFragmentShader = R"(#version 330 core
-in vec2 vTexCoord;
-uniform sampler2D image;
-out vec4 fragColour;
-void main() {
-  fragColour = texture(image, vTexCoord);
-}
-)";
-
-struct Target {
-  GLuint framebuffer = 0;
-  GLuint colour = 0;
-};
-
 struct Renderer {
   int width = 0, height = 0;
-  // Drawn into, and shown again when the window needs repainting: between a
-  // present and the next frame's first clear or draw it holds the presented
-  // frame, and a repaint asked for later is left to the coming present.
-  Target screen;
-  GLuint program = 0;      // quads
-  GLuint copyProgram = 0;  // the screen into the window
+  GLuint program = 0;  // quads
   GLuint vertexArray = 0;
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
-  GLuint presentArray = 0;  // the one quad that shows the screen in the window
-  GLuint presentBuffer = 0;
   std::size_t vertexCapacityQuads = 0;
   std::size_t indexCapacityQuads = 0;
   int blendSrc = -1, blendDst = -1;  // pair set on the context
@@ -127,13 +106,19 @@ GLuint CompileShader(GLenum type, const char* source) {
   return shader;
 }
 
-GLuint BuildProgram(GLuint vs, const char* fragmentSource) {
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
-  if (!fs) return 0;
+bool BuildProgram() {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexShader);
+  if (!vs) return false;
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FragmentShader);
+  if (!fs) {
+    glDeleteShader(vs);
+    return false;
+  }
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
+  glDeleteShader(vs);  // freed with the program that holds them
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -142,55 +127,25 @@ GLuint BuildProgram(GLuint vs, const char* fragmentSource) {
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
     SetError("shaders do not link: %s", log);
     glDeleteProgram(program);
-    return 0;
+    return false;
   }
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "image"), 0);
   glUniform2f(glGetUniformLocation(program, "screenSize"), static_cast<float>(gl.width),
               static_cast<float>(gl.height));
-  return program;
-}
-
-// Both programs share one vertex shader, compiled once.
-bool BuildPrograms() {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexShader);
-  if (!vs) return false;
-  gl.program = BuildProgram(vs, FragmentShader);
-  gl.copyProgram = gl.program ? BuildProgram(vs, CopyFragmentShader) : 0;
-  glDeleteShader(vs);  // freed with the last program that holds it
-  return gl.copyProgram != 0;
-}
-
-bool MakeTarget(Target& t) {
-  glGenTextures(1, &t.colour);
-  glBindTexture(GL_TEXTURE_2D, t.colour);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gl.width, gl.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glGenFramebuffers(1, &t.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    SetError("the offscreen framebuffer is incomplete");
-    return false;
-  }
+  gl.program = program;
   return true;
 }
 
-void DeleteTarget(Target& t) {
-  if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
-  if (t.colour) glDeleteTextures(1, &t.colour);
-  t = Target{};
-}
-
-// Fills `target` with an opaque colour. The colour mask keeps alpha out of
-// every later draw: the back buffer stands for a desktop format without
-// alpha bits, where destination alpha always reads as 1.
-void ClearTarget(GLuint framebuffer, float r, float g, float b) {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+// Fills the scissored area with an opaque colour. The colour mask keeps
+// alpha out of every later draw: where the window's buffer has alpha bits,
+// destination alpha then always reads as 1, as it does on a desktop format
+// without them.
+void ClearOpaque(std::uint32_t colour) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(r, g, b, 1.0f);
+  glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+               static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(colour & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
@@ -248,28 +203,31 @@ void BuildVertexArray() {
   EnsureCapacity(64);
 }
 
-// The screen's texture is shown in the window by the quad program itself,
-// as one opaque quad at 1:1, rather than by glBlitFramebuffer: on llvmpipe a
-// blit needs shaders of its own, whose compilation made the first present
-// take longer than everything else the program draws.
-void BuildPresentQuad() {
-  constexpr std::uint32_t white = 0xFFFFFFFFu;
-  const float right = static_cast<float>(gl.width) - 0.5f;
-  const float bottom = static_cast<float>(gl.height) - 0.5f;
-  // GL keeps the screen's top row last, so v runs from 1 at the top to 0.
-  const QuadVertex corners[4] = {
-      {-0.5f, -0.5f, 0.0f, 1.0f, white, 0.0f, 1.0f},   // top-left
-      {right, -0.5f, 0.0f, 1.0f, white, 1.0f, 1.0f},   // top-right
-      {-0.5f, bottom, 0.0f, 1.0f, white, 0.0f, 0.0f},  // bottom-left
-      {right, bottom, 0.0f, 1.0f, white, 1.0f, 0.0f},  // bottom-right
-  };
-  glGenVertexArrays(1, &gl.presentArray);
-  glGenBuffers(1, &gl.presentBuffer);
-  glBindVertexArray(gl.presentArray);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.presentBuffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer);
-  SetVertexLayout();
+// GL's y of the screen's bottom row in the window's drawable.
+int ScreenBottom() {
+  int drawableWidth = 0, drawableHeight = 0;
+  SdlDrawableSize(drawableWidth, drawableHeight);
+  return drawableHeight - State().screenY - gl.height;
+}
+
+// Points the pipeline at the screen's place in the window. A frame drawn from
+// its start also blackens what of a larger drawable (a high-density display)
+// lies outside the screen; only then, since on a software rasteriser that
+// costs a pass over the whole drawable.
+void TargetWindow(bool frameStart) {
+  const int x = State().screenX, y = ScreenBottom();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (frameStart) {
+    int drawableWidth = 0, drawableHeight = 0;
+    SdlDrawableSize(drawableWidth, drawableHeight);
+    if (drawableWidth != gl.width || drawableHeight != gl.height || x != 0 || y != 0) {
+      glDisable(GL_SCISSOR_TEST);
+      ClearOpaque(0);
+      glEnable(GL_SCISSOR_TEST);
+    }
+  }
+  glViewport(x, y, gl.width, gl.height);
+  glScissor(x, y, gl.width, gl.height);
 }
 
 }  // namespace
@@ -282,14 +240,14 @@ bool GlOpenScreen(int width, int height) {
   gl = Renderer{};
   gl.width = width;
   gl.height = height;
-  if (!MakeTarget(gl.screen) || !BuildPrograms()) {
+  if (!BuildProgram()) {
     GlCloseScreen();
     return false;
   }
   BuildVertexArray();
-  BuildPresentQuad();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_DEPTH_TEST);
-  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
   // Direct3D 9's default culling: counter-clockwise triangles on screen are
   // dropped. With screen y flipped into GL's y-up, those are GL's clockwise
   // back faces once the front is declared clockwise.
@@ -300,7 +258,9 @@ bool GlOpenScreen(int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  ClearTarget(gl.screen.framebuffer, 0.0f, 0.0f, 0.0f);
+  // A new screen starts black, until its first present too.
+  TargetWindow(true);
+  ClearOpaque(0);
   if (glGetError() != GL_NO_ERROR) {
     SetError("OpenGL failed while setting up the screen");
     GlCloseScreen();
@@ -310,58 +270,11 @@ bool GlOpenScreen(int width, int height) {
 }
 
 void GlCloseScreen() {
-  DeleteTarget(gl.screen);
   if (gl.program) glDeleteProgram(gl.program);
-  if (gl.copyProgram) glDeleteProgram(gl.copyProgram);
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
   if (gl.indexBuffer) glDeleteBuffers(1, &gl.indexBuffer);
-  if (gl.presentArray) glDeleteVertexArrays(1, &gl.presentArray);
-  if (gl.presentBuffer) glDeleteBuffers(1, &gl.presentBuffer);
   gl = Renderer{};
-}
-
-void GlClear(std::uint32_t colour) {
-  ClearTarget(gl.screen.framebuffer, static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-              static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-              static_cast<float>(colour & 0xFF) / 255.0f);
-}
-
-namespace {
-
-// Copies a whole target 1:1 to its place in the window (the top-left corner
-// here); whatever of a larger drawable (a high-density display) lies outside
-// it is black.
-void ShowInWindow(const Target& source) {
-  int drawableWidth = 0, drawableHeight = 0;
-  SdlDrawableSize(drawableWidth, drawableHeight);
-  const Services& s = State();
-  // Only a drawable larger than the screen has parts the blit leaves alone;
-  // clearing costs a full pass over it on a software rasteriser, so skip it
-  // when the blit covers everything.
-  if (drawableWidth != gl.width || drawableHeight != gl.height || s.screenX != 0 ||
-      s.screenY != 0) {
-    ClearTarget(0, 0.0f, 0.0f, 0.0f);
-  }
-  const int top = drawableHeight - s.screenY;  // GL's y of the screen's top edge
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(s.screenX, top - gl.height, gl.width, gl.height);
-  glDisable(GL_BLEND);
-  glUseProgram(gl.copyProgram);
-  glBindVertexArray(gl.presentArray);
-  glBindTexture(GL_TEXTURE_2D, source.colour);
-  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-  glEnable(GL_BLEND);
-}
-
-}  // namespace
-
-void GlPresent() {
-  ShowInWindow(gl.screen);
-}
-
-void GlRepaint() {
-  ShowInWindow(gl.screen);
 }
 
 void GlFinish() {
@@ -387,36 +300,50 @@ void GlDeleteTexture(std::uint32_t texture) {
   if (name != 0) glDeleteTextures(1, &name);
 }
 
-void GlDrawBatch(const QuadVertex* vertices, std::size_t quadCount, const QuadRun* runs,
-                 std::size_t runCount) {
-  EnsureCapacity(quadCount);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl.screen.framebuffer);
-  glViewport(0, 0, gl.width, gl.height);
+void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                 std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  TargetWindow(from == 0);
   glUseProgram(gl.program);
   glBindVertexArray(gl.vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
-  // Rewritten in place rather than orphaned: a frame is a few hundred bytes,
-  // and orphaning made llvmpipe allocate fresh storage every frame.
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(quadCount * 4 * sizeof(QuadVertex)),
-                  vertices);
-  for (std::size_t i = 0; i < runCount; ++i) {
-    const QuadRun& run = runs[i];
-    if (run.blendSrc != gl.blendSrc || run.blendDst != gl.blendDst) {
-      glBlendFunc(BlendFactor(run.blendSrc), BlendFactor(run.blendDst));
-      gl.blendSrc = run.blendSrc;
-      gl.blendDst = run.blendDst;
+  // Only the quads of these steps go up: the earlier ones are drawn already.
+  std::size_t firstQuad = quadCount;
+  for (std::size_t i = from; i < to && firstQuad == quadCount; ++i) {
+    if (steps[i].quadCount != 0) firstQuad = steps[i].firstQuad;
+  }
+  if (firstQuad < quadCount) {
+    EnsureCapacity(quadCount);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
+    // Rewritten in place rather than orphaned: a frame is a few hundred
+    // bytes, and orphaning made llvmpipe allocate fresh storage every frame.
+    constexpr std::size_t quadBytes = 4 * sizeof(QuadVertex);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(firstQuad * quadBytes),
+                    static_cast<GLsizeiptr>((quadCount - firstQuad) * quadBytes),
+                    vertices + firstQuad * 4);
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    const FrameStep& step = steps[i];
+    if (step.quadCount == 0) {
+      ClearOpaque(step.clearColour);
+      continue;
     }
-    glBindTexture(GL_TEXTURE_2D, run.texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quadCount * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(run.firstQuad * 6 * sizeof(GLuint)));
+    if (step.blendSrc != gl.blendSrc || step.blendDst != gl.blendDst) {
+      glBlendFunc(BlendFactor(step.blendSrc), BlendFactor(step.blendDst));
+      gl.blendSrc = step.blendSrc;
+      gl.blendDst = step.blendDst;
+    }
+    glBindTexture(GL_TEXTURE_2D, step.texture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(step.quadCount * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(step.firstQuad * 6 * sizeof(GLuint)));
   }
 }
 
 bool GlReadScreen(std::uint8_t* rgba) {
   const std::size_t rowBytes = static_cast<std::size_t>(gl.width) * 4;
   std::vector<std::uint8_t> bottomUp(rowBytes * gl.height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.screen.framebuffer);
-  glReadPixels(0, 0, gl.width, gl.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(State().screenX, ScreenBottom(), gl.width, gl.height, GL_RGBA, GL_UNSIGNED_BYTE,
+               bottomUp.data());
   for (int row = 0; row < gl.height; ++row) {
     std::memcpy(rgba + rowBytes * row, bottomUp.data() + rowBytes * (gl.height - 1 - row),
                 rowBytes);

@@ -14,3 +14,7 @@ namespace platform_internal {
 // table behind the keyboard snapshots.
 int PcScanCodeOf(int sdlScancode);
 }  // namespace platform_internal
+
+// PresentFrame calls that drew and swapped since the process started, in
+// real and headless mode alike; a frame equal to the one on screen adds none.
+std::uint64_t PresentsSwapped();

@@ -67,37 +67,61 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
   s.screenY = y;
   s.screenWidth = width;
   s.screenHeight = height;
+  s.frameDrawn = false;
+  s.repaintPending = false;
+  ForgetShownFrame();
   ResetBlending();
   return 1;
 }
 
 void ClearScreen(std::uint32_t colour) {
-  Services& s = State();
-  if (!s.screen) return;
-  // Quads handed on before the clear must land before it.
-  FlushQuadBatch();
-  s.frameDrawn = true;
-  if (!s.headless) GlClear(colour);
+  if (!State().screen) return;
+  RecordClear(colour);
 }
 
+// A frame equal to the one on screen costs no drawing and no swap, but still
+// waits for its refresh deadline, so that the loop keeps its pace.
 int PresentFrame() {
   Services& s = State();
   if (!s.screen) {
     SetError("no screen is open");
     return 0;
   }
-  FlushQuadBatch();
-  if (!s.headless) {
-    GlPresent();
-    SdlSwapPaced();
+  if (!s.repaintPending && FrameIsOnScreen()) {
+    if (!s.headless) SdlWaitPaced();
+    FrameWasSkipped();
+    return 1;
   }
-  s.frameDrawn = false;
+  FlushQuadBatch();
+  if (!s.headless) SdlSwapPaced();
+  FrameWasShown();
+  s.repaintPending = false;
+  ++s.presents;
   return 1;
 }
+
+namespace platform_internal {
+
+void RepaintWindow() {
+  Services& s = State();
+  if (!s.screen) return;
+  // Drawing the old frame now would spoil the one under way in the back buffer.
+  if (s.frameDrawn || !RedrawShownFrame()) {
+    s.repaintPending = true;
+    return;
+  }
+  SdlSwapNow();
+}
+
+}  // namespace platform_internal
 
 int ReadScreenPixels(std::uint8_t* rgba) {
   const Services& s = State();
   if (s.headless || !s.screen || rgba == nullptr) return 0;
   FlushQuadBatch();
   return GlReadScreen(rgba) ? 1 : 0;
+}
+
+std::uint64_t PresentsSwapped() {
+  return State().presents;
 }

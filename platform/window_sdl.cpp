@@ -183,8 +183,8 @@ struct Pacing {
   std::int64_t nextNs = 0;  // the next deadline, 0 before the first paced swap
   std::int64_t lastSwapNs = 0;
   int shortSwaps = 0;
+  bool waited = false;  // the last pass waited without swapping
 };
-
 struct Sdl {
   bool base = false;
   bool video = false;
@@ -205,11 +205,7 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
       PushMessage(HeadlessMessage::Close);
       return;
     case SDL_WINDOWEVENT_EXPOSED:
-      // A frame under way shows at its own present, which comes soon.
-      if (State().screen && !State().frameDrawn) {
-        GlRepaint();
-        SdlSwapNow();
-      }
+      RepaintWindow();
       break;
     default:
       break;
@@ -391,31 +387,57 @@ void SdlSwapNow() {
   if (sdl.window != nullptr) SDL_GL_SwapWindow(sdl.window);
 }
 
+namespace {
+
+// Sleeps until the deadline after the last one; far behind after a stall it
+// starts afresh rather than rush the missed frames.
+void SleepToNextDeadline(Pacing& p) {
+  const std::int64_t now = NowNs();
+  // The first frame is shown at once; the deadlines run from it.
+  p.nextNs = p.nextNs == 0 ? now : p.nextNs + p.periodNs;
+  if (now - p.nextNs > p.periodNs) {
+    p.nextNs = now;
+  } else if (p.nextNs > now) {
+    SleepUntilNs(p.nextNs);
+  }
+}
+
+}  // namespace
+
 void SdlSwapPaced() {
   if (sdl.window == nullptr) return;
   Pacing& p = sdl.pacing;
-  if (p.sleeping) {
+  // After a pass without a swap, a swap that blocks until the refresh may
+  // return at once (Wayland's throttle waits on the previous frame, long
+  // shown), so this pass keeps the deadline itself.
+  const bool ownDeadline = p.sleeping || p.waited;
+  if (ownDeadline) {
     // Rasterise the frame before the wait, not inside the swap after it, so
     // the swap itself lands on the deadline and the interval stays even.
     GlFinish();
-    const std::int64_t now = NowNs();
-    // The first frame is shown at once; the deadlines run from it.
-    p.nextNs = p.nextNs == 0 ? now : p.nextNs + p.periodNs;
-    if (now - p.nextNs > p.periodNs) {
-      // Far behind after a stall: start afresh rather than rush the missed frames.
-      p.nextNs = now;
-    } else if (p.nextNs > now) {
-      SleepUntilNs(p.nextNs);
-    }
+    SleepToNextDeadline(p);
   }
   SDL_GL_SwapWindow(sdl.window);
   const std::int64_t now = NowNs();
   if (!p.sleeping) {
-    bool isShort = p.lastSwapNs != 0 && now - p.lastSwapNs < p.periodNs / 2;
-    p.shortSwaps = isShort ? p.shortSwaps + 1 : 0;
-    if (p.shortSwaps >= ShortSwapsBeforePacing) p.sleeping = true;
+    // Swaps said to block are paced by them: their return is the deadline
+    // that the next pass without a swap counts from.
+    if (!p.waited) {
+      bool isShort = p.lastSwapNs != 0 && now - p.lastSwapNs < p.periodNs / 2;
+      p.shortSwaps = isShort ? p.shortSwaps + 1 : 0;
+      if (p.shortSwaps >= ShortSwapsBeforePacing) p.sleeping = true;
+    }
+    if (!ownDeadline) p.nextNs = now;
   }
   p.lastSwapNs = now;
+  p.waited = false;
+}
+
+void SdlWaitPaced() {
+  if (sdl.window == nullptr) return;
+  Pacing& p = sdl.pacing;
+  SleepToNextDeadline(p);
+  p.waited = true;
 }
 
 }  // namespace platform_internal

@@ -372,10 +372,13 @@ TEST_F(Drawing, AllocatesNothing) {
   SetQuadRecording(false);
   // The first frame may size the platform's batch; the draws after it may not allocate.
   BeginQuadBatch();
+  ClearScreen(0);
   DrawSpriteObject(0, 100.0f, 20.0f, 255);
   DrawSpriteObject(1, 100.0f, 20.0f, 255);
   EndQuadBatch();
+  PresentFrame();
   BeginQuadBatch();
+  ClearScreen(0);
   const std::uint64_t before = AllocationCount();
   DrawSpriteObject(0, 100.0f, 20.0f, 255);
   DrawSpriteObject(1, 100.0f, 20.0f, 128);

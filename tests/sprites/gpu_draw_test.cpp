@@ -134,14 +134,16 @@ TEST_F(GpuDrawing, NineSliceWithoutMarginsLooksLikeThePlainLayer) {
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(sliced, nullptr);
   sliced->layers.items.front().nineSlice = 1;
-  for (SpriteObject* object : {plain, sliced}) SetSpriteObjectSize(object->id, 70.0f, 50.0f);
+  // 72 x 50 puts no pixel centre on a texel edge, where nearest sampling may
+  // go either way (llvmpipe's window and FBO rasterising round differently).
+  for (SpriteObject* object : {plain, sliced}) SetSpriteObjectSize(object->id, 72.0f, 50.0f);
   Frame([&] {
     DrawSpriteObject(0, 100.0f, 50.0f, 255);
     DrawSpriteObject(1, 300.0f, 50.0f, 255);
   });
   int wrong = 0;
   for (int y = 49; y <= 100; ++y) {
-    for (int x = 99; x <= 170; ++x) wrong += ScreenAt(x, y) != ScreenAt(x + 200, y);
+    for (int x = 99; x <= 172; ++x) wrong += ScreenAt(x, y) != ScreenAt(x + 200, y);
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_NE(ScreenAt(100, 50), 0x000000FFu);

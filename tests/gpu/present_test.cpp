@@ -1,0 +1,157 @@
+// Presents on the real renderer: a frame found on screen is not drawn again,
+// yet the loop keeps its pace; a window that lost its picture gets the last
+// presented frame back; a texture redrawn between frames shows.
+//
+// SDL's offscreen driver gives the window one buffer, which is both what the
+// window shows and what ReadScreenPixels reads, and it sends no expose
+// events: the tests queue them as the window system would.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/testing.h"
+
+namespace {
+
+constexpr int ScreenW = 600, ScreenH = 200;
+
+class Presents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SelectRealMode();
+    ASSERT_EQ(InitRuntimeServices(), 1) << PlatformError();
+    StartSpriteService();
+    StartQuadService();
+    ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "inlcude test"), 1) << PlatformError();
+    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1) << PlatformError();
+    sprite = CreateBlankSprite(AnyId, 4, 4, SpriteFlagTexture | SpriteFlagAlpha);
+    Paint(0xFF0000FFu);  // red
+    quad = CreateQuad(AnyId, sprite);
+    TransformQuad(quad, 10, 10, 1, 30, 10, 1, 30, 30, 1, 10, 30, 1);
+  }
+  void TearDown() override { FreeRuntimeServices(); }
+
+  void Paint(std::uint32_t abgr) {
+    BeginSpriteDrawing(sprite);
+    SetDrawingMode(DrawModeReplace);
+    DrawBox(0, 0, 4, 4, abgr);
+    EndDrawing();
+  }
+
+  // The still scene: a grey screen with the square at (10, 10).
+  void Draw(std::uint32_t clear = 0x404040) {
+    BeginQuadBatch();
+    ClearScreen(clear);
+    DisplayQuad(quad, 0, 0, 255);
+    EndQuadBatch();
+  }
+  // Swaps made by one present of the still scene.
+  std::uint64_t Present() {
+    const std::uint64_t before = PresentsSwapped();
+    Draw();
+    EXPECT_EQ(PresentFrame(), 1);
+    return PresentsSwapped() - before;
+  }
+
+  // 0x00RRGGBB of what the window's buffer holds at (x, y).
+  std::uint32_t At(int x, int y) {
+    pixels.resize(static_cast<std::size_t>(ScreenW) * ScreenH * 4);
+    EXPECT_EQ(ReadScreenPixels(pixels.data()), 1);
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * ScreenW + x) * 4];
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  }
+
+  // Leaves the window's buffer blue while the presented frame stays the
+  // still scene: a frame that starts to draw, is read back (which draws it
+  // so far), then turns out equal to the one on screen and is not drawn.
+  void SpoilWindow() {
+    BeginQuadBatch();
+    ClearScreen(0x0000FF);
+    ASSERT_EQ(At(0, 0), 0x0000FFu);
+    EndQuadBatch();
+    Draw();
+    const std::uint64_t before = PresentsSwapped();
+    PresentFrame();
+    ASSERT_EQ(PresentsSwapped(), before) << "the scene was on screen already";
+    ASSERT_EQ(At(0, 0), 0x0000FFu);
+  }
+
+  static void Expose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    while (NextWindowEvent() != EventNone) {
+    }
+  }
+
+  int sprite = 0, quad = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+TEST_F(Presents, AnExposedWindowShowsTheLastPresentedFrameAgain) {
+  ASSERT_EQ(Present(), 1u);
+  ASSERT_NO_FATAL_FAILURE(SpoilWindow());
+  Expose();
+  EXPECT_EQ(At(0, 0), 0x404040u);
+  EXPECT_EQ(At(20, 20), 0xFF0000u);
+  EXPECT_EQ(Present(), 0u) << "still the same scene";
+}
+
+TEST_F(Presents, AnExposureDuringAFrameMakesItsPresentSwapEvenWhenUnchanged) {
+  ASSERT_EQ(Present(), 1u);
+  BeginQuadBatch();
+  ClearScreen(0x0000FF);
+  ASSERT_EQ(At(0, 0), 0x0000FFu);  // the frame under way is in the buffer now
+  Expose();
+  EXPECT_EQ(At(0, 0), 0x0000FFu) << "a repaint must not spoil the frame under way";
+  EndQuadBatch();
+  EXPECT_EQ(Present(), 1u);
+  EXPECT_EQ(At(0, 0), 0x404040u);
+  EXPECT_EQ(Present(), 0u);
+}
+
+TEST_F(Presents, ATextureRedrawnBetweenFramesShows) {
+  ASSERT_EQ(Present(), 1u);
+  Paint(0xFF00FF00u);  // green
+  EXPECT_EQ(Present(), 1u);
+  EXPECT_EQ(At(20, 20), 0x00FF00u);
+  EXPECT_EQ(Present(), 0u);
+}
+
+TEST_F(Presents, AnExposureBeforeARedrawnTextureIsUsedRepaintsThePresentedOne) {
+  ASSERT_EQ(Present(), 1u);
+  ASSERT_NO_FATAL_FAILURE(SpoilWindow());
+  Paint(0xFF00FF00u);  // green, in the sprite only
+  Expose();
+  EXPECT_EQ(At(20, 20), 0xFF0000u) << "the presented frame showed red";
+  EXPECT_EQ(Present(), 1u);
+  EXPECT_EQ(At(20, 20), 0x00FF00u);
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// Only the lower bound can be asserted: a loaded machine makes frames late,
+// never early.
+TEST_F(Presents, FramesFoundOnScreenStillTakeARefreshPeriodEach) {
+  ASSERT_EQ(Present(), 1u);
+  constexpr int Frames = 30;
+  constexpr double PeriodMs = 1000.0 / 60.0;
+  const std::int64_t from = NowNs();
+  std::uint64_t swaps = 0;
+  for (int i = 0; i < Frames; ++i) swaps += Present();
+  const double elapsedMs = static_cast<double>(NowNs() - from) / 1e6;
+  EXPECT_EQ(swaps, 0u);
+  EXPECT_GE(elapsedMs, (Frames - 0.5) * PeriodMs);
+}
+
+}  // namespace
