@@ -1,0 +1,109 @@
+// A still picture (both blinkers stopped, the pointer on the background) is
+// presented once and then not again, so nothing but the repaint of an
+// exposed window can bring it back when another window covered it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/faults/support.h"
+
+namespace {
+
+constexpr Box WholeScreen{0, 0, 600, 200};
+
+struct Cover {
+  const char* name;
+  Box area;  // in the window's coordinates, which sit at (0, 0) on the screen
+};
+
+constexpr Cover Covers[] = {
+    {"whole window", {0, 0, 600, 200}},
+    {"over the buttons", {40, 10, 320, 60}},
+    {"corner and beyond", {500, 150, 800, 350}},
+};
+
+class StillCoverFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bb-swaps-XXXXXX";
+    int file = mkstemp(pattern);
+    ASSERT_GE(file, 0);
+    close(file);
+    swapLog = pattern;
+    ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
+    display = session.server.display;
+    SleepMs(300);
+  }
+  void TearDown() override {
+    CloseOtherWindow(other);
+    EndSession(session);
+    unlink(swapLog.c_str());
+  }
+
+  Image Grab() {
+    Image shot;
+    EXPECT_TRUE(GrabScreen(display, 0, 0, 600, 200, shot));
+    return shot;
+  }
+
+  Session session;
+  std::string display, swapLog;
+  OtherWindow other;
+};
+
+TEST_F(StillCoverFault, AStillPictureIsNotPresentedAgainAndComesBackWhenUncovered) {
+  // Into the top-left corner, then onto the background below the buttons.
+  ASSERT_TRUE(MovePointerBy(display, -1000, -1000));
+  ASSERT_TRUE(MovePointerBy(display, 450, 150));
+  ASSERT_TRUE(HoldKey(display, "Shift_L"));
+  ASSERT_TRUE(HoldKey(display, "Shift_R"));
+  // Fades run out however slowly a loaded machine runs the frames.
+  Image before = Grab();
+  bool still = false;
+  for (double from = NowMs(); !still && NowMs() - from < 5000;) {
+    SleepMs(300);
+    Image next = Grab();
+    still = MaxDifference(next, before, WholeScreen) == 0;
+    before = next;
+  }
+  ASSERT_TRUE(still) << "the picture never held still";
+  ASSERT_NE(NonBlackBox(before, WholeScreen), Box{}) << "nothing on the screen";
+
+  const std::size_t swapsBefore = ReadSwapLog(swapLog).size();
+  SleepMs(500);
+  EXPECT_EQ(ReadSwapLog(swapLog).size(), swapsBefore) << "a still picture was presented again";
+
+  for (const Cover& cover : Covers) {
+    SCOPED_TRACE(cover.name);
+    ASSERT_TRUE(OpenOtherWindow(display, cover.area.x0, cover.area.y0,
+                                cover.area.x1 - cover.area.x0, cover.area.y1 - cover.area.y0,
+                                other));
+    SleepMs(100);
+    // The screen, not the window: a grab of the window alone may come from
+    // the server's backing store and show the program's picture underneath.
+    Image covered = Grab();
+    Box visible{cover.area.x0, cover.area.y0, std::min(cover.area.x1, 600),
+                std::min(cover.area.y1, 200)};
+    int area = (visible.x1 - visible.x0) * (visible.y1 - visible.y0);
+    // Without this the test could not tell a repaint from a cover never shown.
+    EXPECT_EQ(WhitePixels(covered, visible), area) << "the cover is not on top";
+
+    CloseOtherWindow(other);
+    Image after = Grab();
+    for (double from = NowMs();
+         MaxDifference(after, before, WholeScreen) != 0 && NowMs() - from < 1000;) {
+      SleepMs(50);
+      after = Grab();
+    }
+    EXPECT_EQ(MaxDifference(after, before, WholeScreen), 0);
+  }
+  EXPECT_TRUE(ProgramAlive(session.program));
+  ASSERT_TRUE(HoldKey(display, "Escape"));
+  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  EXPECT_EQ(session.program.exitCode, 0);
+}
+
+}  // namespace
