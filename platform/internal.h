@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 
+struct SDL_Window;
+
 namespace platform_internal {
 
 // ---------------------------------------------------------------------------
@@ -146,6 +148,18 @@ bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
 // PcScanCodeOf is declared in platform/testing.h, which its test includes.
+
+// Before SDL starts video: Mesa's threads, its own error lines and a shader
+// cache turned off where its directory cannot take it (mesa_environment.cpp).
+void PrepareMesaEnvironment();
+// Around one SDL call that creates the window or its context
+// (x_error_trap.cpp): an X error inside it is noted instead of ending the
+// process, and other libraries' lines on standard error are held back.
+// Disarm, given SDL's reason when the call failed, returns null when it
+// succeeded without an X error (the held lines then go on to standard error);
+// otherwise the reason to report, with the first held line, which is dropped.
+void ArmCreationTrap();
+const char* DisarmCreationTrap(SDL_Window* window, const char* sdlFailure);
 
 // ---------------------------------------------------------------------------
 // GL (renderer_gl.cpp); only called while the screen is open

@@ -223,12 +223,7 @@ bool SdlInitBase() {
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
   }
-  // Mesa's software rasteriser starts one thread per CPU. For one 600 x 200
-  // screen their wake-ups cost far more than the rasterising they share
-  // (37% of a core at 60 Hz on 15 CPUs, 13% without them), so rasterise on
-  // the calling thread unless the user chose otherwise. Hardware drivers do
-  // not read this.
-  setenv("LP_NUM_THREADS", "0", 0);
+  PrepareMesaEnvironment();
   // Ctrl+C in a terminal ends the process as usual instead of becoming a
   // quit event that nothing acts on.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -262,9 +257,13 @@ bool SdlOpenWindow(int x, int y, int width, int height, const char* title) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  ArmCreationTrap();
   sdl.window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  if (sdl.window == nullptr) {
-    SetError("cannot create the window: %s", SDL_GetError());
+  const char* failure = DisarmCreationTrap(sdl.window, sdl.window ? nullptr : SDL_GetError());
+  if (failure != nullptr) {
+    SetError("cannot create the window: %s", failure);
+    if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
+    sdl.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sdl.video = false;
     return false;
@@ -348,9 +347,13 @@ bool SdlCreateGlContext() {
     SetError("no window");
     return false;
   }
+  ArmCreationTrap();
   sdl.context = SDL_GL_CreateContext(sdl.window);
-  if (sdl.context == nullptr) {
-    SetError("cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+  const char* failure = DisarmCreationTrap(sdl.window, sdl.context ? nullptr : SDL_GetError());
+  if (failure != nullptr) {
+    SetError("cannot create an OpenGL 3.3 core context: %s", failure);
+    if (sdl.context != nullptr) SDL_GL_DeleteContext(sdl.context);
+    sdl.context = nullptr;
     return false;
   }
   if (SDL_GL_MakeCurrent(sdl.window, sdl.context) != 0) {

@@ -1,9 +1,15 @@
 // The real program's window, its end by Escape, the close box that closes
-// nothing, and a start without a display.
+// nothing, a start where the display or the graphics fail, and starts with a
+// shader cache directory that cannot take a write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "tests/e2e/harness.h"
 
@@ -96,14 +102,125 @@ TEST(ShellE2eFailedStart, WithoutADisplay) {
                     "button-bench: cannot open a window: ");
 }
 
-TEST(ShellE2eFailedStart, WithoutTheGraphicsTheScreenNeeds) {
-  // The window opens, but the driver offers no OpenGL 3.3 core context.
+struct GraphicsFailure {
+  const char* name;
+  const char* setting;
+  const char* line;
+};
+
+// The window opens, but the driver offers no OpenGL 3.3 core context; or the
+// GL library cannot start and the X server refuses its request, which Xlib
+// would otherwise answer by ending the process from inside SDL.
+constexpr GraphicsFailure GraphicsFailures[] = {
+    {"NoCoreContext", "MESA_GL_VERSION_OVERRIDE=2.1",
+     "button-bench: cannot open the drawing screen: "},
+    {"MissingDriver", "GALLIUM_DRIVER=nonexistent", "button-bench: cannot open a window: "},
+    {"IndirectRendering", "LIBGL_ALWAYS_INDIRECT=1", "button-bench: cannot open a window: "},
+};
+
+void PrintTo(const GraphicsFailure& failure, std::ostream* os) {
+  *os << failure.name;
+}
+
+class ShellE2eFailedGraphics : public ::testing::TestWithParam<GraphicsFailure> {};
+
+TEST_P(ShellE2eFailedGraphics, EndsWithOneLineOfItsOwn) {
   XServer server;
   ASSERT_TRUE(StartXServer(server));
-  ExpectFailedStart({"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY",
-                     "MESA_GL_VERSION_OVERRIDE=2.1"},
-                    "button-bench: cannot open the drawing screen: ");
+  ExpectFailedStart(
+      {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", GetParam().setting},
+      GetParam().line);
   StopXServer(server);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, ShellE2eFailedGraphics, ::testing::ValuesIn(GraphicsFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Mesa's shader cache lives under $XDG_CACHE_HOME. On a full file system it
+// used to end the program with SIGBUS at the first shader compile; on a
+// read-only one Mesa printed a line of its own. Either way the program must
+// start and end as usual, silently, and a cache that can work still does.
+enum class CacheDirectory { Roomy, Full, ReadOnly };
+
+struct CacheCase {
+  const char* name;
+  CacheDirectory directory;
+};
+
+constexpr CacheCase CacheCases[] = {
+    {"Roomy", CacheDirectory::Roomy},
+    {"Full", CacheDirectory::Full},
+    {"ReadOnly", CacheDirectory::ReadOnly},
+};
+
+void PrintTo(const CacheCase& cacheCase, std::ostream* os) {
+  *os << cacheCase.name;
+}
+
+class ShellE2eShaderCache : public ::testing::TestWithParam<CacheCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bb-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    if (GetParam().directory == CacheDirectory::Roomy) return;
+    // A small tmpfs of its own stands for the full (or read-only) disk.
+    unsigned long flags = GetParam().directory == CacheDirectory::ReadOnly ? MS_RDONLY : 0;
+    if (mount("tmpfs", directory.c_str(), "tmpfs", flags, "size=256k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                   << "); needs root or CAP_SYS_ADMIN";
+    }
+    mounted = true;
+    if (GetParam().directory == CacheDirectory::Full) FillUp();
+  }
+  void TearDown() override {
+    EndSession(session);
+    if (mounted) umount2(directory.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+
+  void FillUp() {
+    int file = open((directory + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    static const char block[4096] = {};
+    while (write(file, block, sizeof block) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    close(file);
+  }
+
+  std::string directory;
+  bool mounted = false;
+  Session session;
+};
+
+TEST_P(ShellE2eShaderCache, StartsDrawsAndEndsSilently) {
+  // Mesa's own cache settings would take the choice from the program.
+  ASSERT_TRUE(StartSession(
+      session, {"XDG_CACHE_HOME=" + directory, "MESA_SHADER_CACHE_DISABLE",
+                "MESA_GLSL_CACHE_DISABLE", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"}))
+      << "no window: " << ProgramStderr(session.program);
+  // The shaders are compiled before the first frame; a frame with the row of
+  // buttons on it shows that they were, and the program is still running.
+  bool drawn = false;
+  for (double from = NowMs(); !drawn && NowMs() - from < 10000; SleepMs(20)) {
+    ASSERT_TRUE(ProgramAlive(session.program)) << "ended with " << session.program.exitCode;
+    Image shot;
+    ASSERT_TRUE(GrabWindow(session.connection, session.window, shot));
+    for (int x = 0; x < 350 && !drawn; ++x) drawn = PixelAt(shot, x, 35)[1] != 0;
+  }
+  ASSERT_TRUE(drawn) << "no frame with the buttons";
+  ASSERT_TRUE(HoldKey(session.server.display, "Escape"));
+  ASSERT_TRUE(WaitProgram(session.program, 5000));
+  EXPECT_EQ(session.program.exitCode, 0);
+  EXPECT_EQ(session.program.stderrText, "");
+  const bool cacheWritten = access((directory + "/mesa_shader_cache").c_str(), F_OK) == 0;
+  EXPECT_EQ(cacheWritten, GetParam().directory == CacheDirectory::Roomy)
+      << "the cache belongs where it can work, and nowhere else";
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, ShellE2eShaderCache, ::testing::ValuesIn(CacheCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
