@@ -326,6 +326,20 @@ bool ClickLeft(const std::string& display) {
   return RunTool(display, {"xdotool", "click", "1"}) == 0;
 }
 
+bool WaitForPointerHeld(const std::string& display, bool held, int timeoutMs) {
+  double deadline = NowMs() + timeoutMs;
+  for (;;) {
+    std::string where;
+    if (RunTool(display, {"xdotool", "mousemove", "900", "600"}) == 0 &&
+        RunTool(display, {"xdotool", "getmouselocation"}, &where) == 0 &&
+        (where.find("x:599 y:199 ") != std::string::npos) == held) {
+      return true;
+    }
+    if (NowMs() >= deadline) return false;
+    SleepMs(20);
+  }
+}
+
 bool SendCloseRequest(const std::string& display, unsigned long window) {
   return RunTool(display, {XClosePath(), std::to_string(window)}) == 0;
 }

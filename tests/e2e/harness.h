@@ -72,6 +72,11 @@ bool HoldKey(const std::string& display, const std::string& key, int holdMs = 10
 bool MovePointerBy(const std::string& display, int dx, int dy);           // relative motion
 bool ClickLeft(const std::string& display);                               // left button down and up
 bool SendCloseRequest(const std::string& display, unsigned long window);  // WM_DELETE_WINDOW
+// Waits until the program's relative pointer mode is on (held) or off, as
+// the system cursor shows it: while on, a cursor sent far away stops at the
+// corner of the 600 x 200 window at (0, 0). Motion sent before it is on is
+// lost, and it is on only while the window has the focus. Moves the cursor.
+bool WaitForPointerHeld(const std::string& display, bool held, int timeoutMs = 5000);
 
 struct WindowInfo {
   std::string title;

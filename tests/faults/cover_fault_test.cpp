@@ -1,6 +1,10 @@
 // Another client's window covers the program's window, wholly or in part,
 // and goes away again: the uncovered area shows the program's picture again,
 // not what lay on top of it.
+//
+// Judged from what the program must show, not from a picture that merely
+// looked settled: the fades stop at the last step below their bound, so a
+// later, shorter frame can still move a button by up to one step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +14,14 @@
 
 namespace {
 
-// The two outer buttons blink by themselves; everything else on the screen
-// (the three middle buttons at rest, the pointer, the black background) is
-// steady, so it must come back exactly.
-constexpr Box LeftBlinker{0, 0, 70, 70};
-constexpr Box RightBlinker{280, 0, 350, 70};
-constexpr Box Steady{70, 0, 600, 200};     // right of the left blinker ...
-constexpr Box SteadyLeft{0, 70, 70, 200};  // ... and below it
+constexpr Box Screen{0, 0, 600, 200};
+// Right of and below the row of buttons only the black background and the
+// pointer are drawn; with the pointer at rest neither changes by a bit.
+constexpr Box BelowTheRow{0, 70, 600, 200};
+// A colour the scene never shows (checked on its picture): whatever the
+// cover leaves behind shows as exactly this colour.
+constexpr std::uint32_t CoverColour = 0xFF00FF;
+constexpr int RepaintWaitMs = 3000;  // only a loaded machine comes near it
 
 struct Cover {
   const char* name;
@@ -28,6 +33,39 @@ constexpr Cover Covers[] = {
     {"middle part", {150, 50, 450, 150}},
     {"corner and beyond", {500, 150, 800, 350}},
 };
+
+const char* const ButtonNames[SceneButtonCount] = {"Links", "Start", "Level", "Stop", "Rechts"};
+
+// What may change in the picture while nothing acts on the program: Start
+// and Level are On and only fade in, Stop is Off and only fades out, the two
+// outer buttons blink and may show any level of their own cells. An empty
+// text when `shot` is such a picture, else what is wrong with it.
+std::string Mismatch(const Image& shot, const Image& before,
+                     const ButtonFit (&was)[SceneButtonCount]) {
+  std::string wrong;
+  if (int left = PixelsOfColour(shot, Screen, CoverColour); left > 0) {
+    wrong += std::to_string(left) + " pixels of the cover left; ";
+  }
+  if (int d = MaxDifference(shot, before, Screen, ButtonRow); d > 0) {
+    wrong += "background or pointer differs by " + std::to_string(d) + "; ";
+  }
+  for (int button = Links; button < SceneButtonCount; ++button) {
+    ButtonFit fit = FitButton(shot, button);
+    std::string name = ButtonNames[button];
+    if (fit.maxError > FitChannelError) {
+      wrong += name + " is not its cells (error " + std::to_string(fit.maxError) + "); ";
+    }
+    if ((button == Start || button == Level) && fit.level < was[button].level - FitLevelError) {
+      wrong += name + " dimmed from " + std::to_string(was[button].level) + " to " +
+               std::to_string(fit.level) + "; ";
+    }
+    if (button == Stop && fit.level > was[button].level + FitLevelError) {
+      wrong += name + " lit from " + std::to_string(was[button].level) + " to " +
+               std::to_string(fit.level) + "; ";
+    }
+  }
+  return wrong;
+}
 
 class CoverFault : public ::testing::Test {
  protected:
@@ -42,60 +80,58 @@ class CoverFault : public ::testing::Test {
 TEST_F(CoverFault, UncoveredAreaShowsTheProgramsPictureAgain) {
   ASSERT_TRUE(StartSession(session));
   std::string display = session.server.display;
-  SleepMs(300);
+  ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
+  // The pointer, moved from (0, 0) to (420, 80), right of the row and below
+  // it, comes to rest there; from then on nothing acts on the buttons.
   ASSERT_TRUE(MovePointerBy(display, 420, 80));
-  // Start and Level fade in, and Stop, crossed by the move, fades out again:
-  // wait until the picture outside the blinkers holds still, however slowly
-  // a loaded machine runs the first frames.
   Image before;
-  ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, before));
-  bool steady = false;
-  for (double from = NowMs(); !steady && NowMs() - from < 3000;) {
-    SleepMs(150);
-    Image next;
-    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, next));
-    steady = MaxDifference(next, before, Steady, RightBlinker) <= 3 &&
-             MaxDifference(next, before, SteadyLeft) <= 3;
-    before = next;
+  bool atRest = false;
+  for (double from = NowMs(); !atRest && NowMs() - from < RepaintWaitMs; SleepMs(20)) {
+    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, before));
+    atRest = NonBlackBox(before, BelowTheRow).x0 >= 420;
   }
-  ASSERT_TRUE(steady) << "the picture never held still";
-  // The blinking buttons in both their phases: how much white they show at most.
-  int blinkerWhite[2] = {0, 0};
-  for (double from = NowMs(); NowMs() - from < 600; SleepMs(20)) {
-    Image shot;
-    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, shot));
-    blinkerWhite[0] = std::max(blinkerWhite[0], WhitePixels(shot, LeftBlinker));
-    blinkerWhite[1] = std::max(blinkerWhite[1], WhitePixels(shot, RightBlinker));
-  }
+  ASSERT_TRUE(atRest) << "the pointer never reached (420, 80)";
 
   for (const Cover& cover : Covers) {
     SCOPED_TRACE(cover.name);
+    // The latest picture is the reference: the rules bound every later one
+    // by it, however far the fades had come.
+    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, before));
+    ASSERT_EQ(PixelsOfColour(before, Screen, CoverColour), 0) << "the scene shows its colour";
+    ButtonFit was[SceneButtonCount];
+    for (int button = Links; button < SceneButtonCount; ++button) {
+      was[button] = FitButton(before, button);
+      ASSERT_LE(was[button].maxError, FitChannelError) << ButtonNames[button];
+    }
     ASSERT_TRUE(OpenOtherWindow(display, cover.area.x0, cover.area.y0,
-                                cover.area.x1 - cover.area.x0, cover.area.y1 - cover.area.y0,
-                                other));
-    SleepMs(100);
+                                cover.area.x1 - cover.area.x0, cover.area.y1 - cover.area.y0, other,
+                                CoverColour));
     // The screen, not the window: a grab of the window alone may come from
     // the server's backing store and show the program's picture underneath.
-    Image covered;
-    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, covered));
     Box visible{cover.area.x0, cover.area.y0, std::min(cover.area.x1, 600),
                 std::min(cover.area.y1, 200)};
     int area = (visible.x1 - visible.x0) * (visible.y1 - visible.y0);
+    int shown = 0;
+    for (double from = NowMs(); shown != area && NowMs() - from < RepaintWaitMs; SleepMs(20)) {
+      Image covered;
+      ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, covered));
+      shown = PixelsOfColour(covered, visible, CoverColour);
+    }
     // Without this the test could not tell a repaint from a cover never shown.
-    EXPECT_EQ(WhitePixels(covered, visible), area) << "the cover is not on top";
+    ASSERT_EQ(shown, area) << "the cover is not on top";
 
     CloseOtherWindow(other);
-    SleepMs(100);
-    Image after;
-    ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, after));
-    EXPECT_LE(MaxDifference(after, before, Steady, RightBlinker), 3);
-    EXPECT_LE(MaxDifference(after, before, SteadyLeft), 3);
-    EXPECT_LE(WhitePixels(after, LeftBlinker), blinkerWhite[0]) << "white left from the cover";
-    EXPECT_LE(WhitePixels(after, RightBlinker), blinkerWhite[1]) << "white left from the cover";
+    std::string wrong = "no picture";
+    for (double from = NowMs(); !wrong.empty() && NowMs() - from < RepaintWaitMs; SleepMs(20)) {
+      Image after;
+      ASSERT_TRUE(GrabScreen(display, 0, 0, 600, 200, after));
+      wrong = Mismatch(after, before, was);
+    }
+    EXPECT_EQ(wrong, "") << "not the program's picture " << RepaintWaitMs << " ms after";
   }
   EXPECT_TRUE(ProgramAlive(session.program));
   ASSERT_TRUE(HoldKey(display, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  ASSERT_TRUE(WaitProgram(session.program, 3000));
   EXPECT_EQ(session.program.exitCode, 0);
 }
 

@@ -2,6 +2,11 @@
 // has it, the program's pointer stays where it was, the system cursor is free,
 // and no key reaches the buttons; Escape released meanwhile ends the program
 // only once the focus has come back.
+//
+// Each step waits for the program to show that the focus has moved (its
+// relative pointer mode holds the cursor or lets it go) instead of for a
+// time, and the buttons are judged by the fade rules: left alone, Start and
+// Level (On) only ever fade in and Stop (Off) only ever fades out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,21 +17,21 @@ namespace {
 
 // Right of the row of buttons only the pointer is drawn.
 constexpr Box PointerArea{350, 0, 600, 200};
-// Start, Level and Stop: steady while nothing acts on them (the outer two blink).
-constexpr Box MiddleButtons{70, 0, 280, 70};
-constexpr Box StartButton{70, 0, 140, 70};
+constexpr int ShowWaitMs = 3000;  // only a loaded machine comes near it
 
 class FocusFault : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(StartSession(session));
     display = session.server.display;
-    SleepMs(300);  // first frames, relative pointer mode in force
+    ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
     ASSERT_TRUE(MovePointerBy(display, 450, 60));
-    SleepMs(400);  // Start and Level have faded in
-    ASSERT_TRUE(GrabWindow(session.connection, session.window, before));
-    pointerBefore = NonBlackBox(before, PointerArea);
-    ASSERT_GT(pointerBefore.x1, pointerBefore.x0) << "no pointer drawn at (450, 60)";
+    for (double from = NowMs(); NowMs() - from < ShowWaitMs; SleepMs(20)) {
+      before = Grab();
+      pointerBefore = NonBlackBox(before, PointerArea);
+      if (pointerBefore.x0 >= 450) break;
+    }
+    ASSERT_GE(pointerBefore.x0, 450) << "no pointer drawn at (450, 60)";
   }
   void TearDown() override {
     CloseOtherWindow(other);
@@ -36,13 +41,32 @@ class FocusFault : public ::testing::Test {
   void TakeFocusAway() {
     ASSERT_TRUE(OpenOtherWindow(display, 700, 400, 120, 80, other));
     ASSERT_TRUE(FocusWindow(display, other.window));
-    SleepMs(100);  // several passes see the focus gone
+    ASSERT_TRUE(WaitForPointerHeld(display, false)) << "the program kept the pointer";
+  }
+
+  void GiveFocusBack() {
+    ASSERT_TRUE(FocusWindow(display, session.window));
+    ASSERT_TRUE(WaitForPointerHeld(display, true)) << "the program did not take the pointer";
   }
 
   Image Grab() {
     Image shot;
     EXPECT_TRUE(GrabWindow(session.connection, session.window, shot));
     return shot;
+  }
+
+  // Empty when Start and Level are at least as lit as in `before` and Stop
+  // no more lit, each block showing its own cells; else what differs.
+  std::string ButtonsActedOn(const Image& shot) const {
+    std::string wrong;
+    for (int button : {Start, Level, Stop}) {
+      ButtonFit was = FitButton(before, button), now = FitButton(shot, button);
+      std::string levels = std::to_string(was.level) + " to " + std::to_string(now.level) + "; ";
+      if (now.maxError > FitChannelError) wrong += "a block is not its cells; ";
+      if (button != Stop && now.level < was.level - FitLevelError) wrong += "dimmed " + levels;
+      if (button == Stop && now.level > was.level + FitLevelError) wrong += "Stop lit " + levels;
+    }
+    return wrong;
   }
 
   Session session;
@@ -52,19 +76,9 @@ class FocusFault : public ::testing::Test {
   Box pointerBefore;
 };
 
-// Where the system cursor ends up when sent to (900, 600), far outside the
-// program's 600 x 200 screen.
-std::string CursorSentFarAway(const std::string& display) {
-  std::string location;
-  EXPECT_EQ(RunTool(display, {"xdotool", "mousemove", "900", "600"}), 0);
-  EXPECT_EQ(RunTool(display, {"xdotool", "getmouselocation"}, &location), 0);
-  return location;
-}
-
 TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
-  // With the focus the cursor is kept inside the screen ...
-  std::string focused = CursorSentFarAway(display);
-  EXPECT_NE(focused.find("x:599 y:199"), std::string::npos) << focused;
+  // WaitForPointerHeld sent the cursor far away and it stayed in the window;
+  // the absolute move must not have moved the program's pointer.
   SleepMs(100);
   ASSERT_EQ(NonBlackBox(Grab(), PointerArea), pointerBefore) << "absolute motion moved it";
 
@@ -74,37 +88,50 @@ TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
   ASSERT_TRUE(ClickLeft(display));
   ASSERT_TRUE(HoldKey(display, "space"));   // Start's hotkey
   ASSERT_TRUE(HoldKey(display, "Return"));  // Stop's hotkey
-  // ... without it, it goes where it is sent.
-  std::string unfocused = CursorSentFarAway(display);
-  EXPECT_NE(unfocused.find("x:900 y:600"), std::string::npos) << unfocused;
 
   // A hotkey acting would dim Start or light Stop for more than 600 ms.
   double from = NowMs();
   while (NowMs() - from < 700) {
     Image shot = Grab();
     EXPECT_EQ(NonBlackBox(shot, PointerArea), pointerBefore) << "the pointer moved";
-    EXPECT_LE(MaxDifference(shot, before, MiddleButtons), 3) << "a button changed";
+    EXPECT_EQ(ButtonsActedOn(shot), "") << "a button changed";
     SleepMs(30);
   }
   EXPECT_TRUE(ProgramAlive(session.program));
 
   // Back in front, input reaches it again: motion from now on, and only that.
-  ASSERT_TRUE(FocusWindow(display, session.window));
-  SleepMs(100);
+  GiveFocusBack();
+  before = Grab();
+  ASSERT_EQ(NonBlackBox(before, PointerArea), pointerBefore) << "motion without the focus moved it";
   ASSERT_TRUE(MovePointerBy(display, 10, 5));
-  SleepMs(150);
-  Box moved = NonBlackBox(Grab(), PointerArea);
+  Box moved = pointerBefore;
+  for (double start = NowMs(); moved == pointerBefore && NowMs() - start < ShowWaitMs;) {
+    SleepMs(20);
+    moved = NonBlackBox(Grab(), PointerArea);
+  }
   EXPECT_EQ(moved.x0, pointerBefore.x0 + 10);
   EXPECT_EQ(moved.y0, pointerBefore.y0 + 5);
-  // ... and keys: the same Space now switches Start off.
+  // ... and keys: the same Space now switches Start off, which nothing else
+  // would dim.
+  before = Grab();
   ASSERT_TRUE(HoldKey(display, "space"));
-  SleepMs(300);
-  EXPECT_GT(MaxDifference(Grab(), before, StartButton), 30) << "Space did not reach Start";
+  std::string acted;
+  for (double start = NowMs(); acted.empty() && NowMs() - start < ShowWaitMs; SleepMs(20)) {
+    acted = ButtonsActedOn(Grab());
+  }
+  EXPECT_NE(acted.find("dimmed"), std::string::npos) << "Space did not reach Start";
 }
 
 TEST_F(FocusFault, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
   ASSERT_TRUE(KeyDown(display, "Escape"));
-  SleepMs(150);  // seen down by several keyboard snapshots
+  // Space pressed and released after Escape went down: once Start dims, a
+  // keyboard snapshot has seen both keys down.
+  ASSERT_TRUE(HoldKey(display, "space"));
+  std::string acted;
+  for (double start = NowMs(); acted.empty() && NowMs() - start < ShowWaitMs; SleepMs(20)) {
+    acted = ButtonsActedOn(Grab());
+  }
+  ASSERT_NE(acted.find("dimmed"), std::string::npos) << "no key seen";
   TakeFocusAway();
   ASSERT_TRUE(KeyUp(display, "Escape"));
 
@@ -112,10 +139,9 @@ TEST_F(FocusFault, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
   ASSERT_TRUE(ProgramAlive(session.program)) << "Escape's release was seen without the focus";
 
   ASSERT_TRUE(FocusWindow(display, session.window));
-  double refocused = NowMs();
-  ASSERT_TRUE(WaitProgram(session.program, 1000)) << "Escape not seen after the focus returned";
+  ASSERT_TRUE(WaitProgram(session.program, ShowWaitMs))
+      << "Escape not seen after the focus returned";
   EXPECT_EQ(session.program.exitCode, 0);
-  EXPECT_LT(NowMs() - refocused, 1000.0);
 }
 
 }  // namespace

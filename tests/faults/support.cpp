@@ -4,10 +4,14 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "assets/images.h"
 
 std::string XWindowPath() {
   return BB_XWINDOW_PATH;
@@ -20,11 +24,14 @@ std::string SwapShimPath() {
 }
 
 bool OpenOtherWindow(const std::string& display, int x, int y, int width, int height,
-                     OtherWindow& other) {
+                     OtherWindow& other, std::uint32_t colour) {
   std::ostringstream geometry;
   geometry << x << ' ' << y << ' ' << width << ' ' << height;
+  char rgb[16];
+  std::snprintf(rgb, sizeof rgb, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
   if (!StartProgram(other.client, XWindowPath(),
-                    {"DISPLAY=" + display, "BB_XWINDOW_GEOMETRY=" + geometry.str()})) {
+                    {"DISPLAY=" + display, "BB_XWINDOW_GEOMETRY=" + geometry.str(),
+                     std::string("BB_XWINDOW_COLOUR=") + rgb})) {
     return false;
   }
   // Found only once it is viewable, so whatever comes next sees it on screen.
@@ -85,6 +92,10 @@ bool operator==(const Box& a, const Box& b) {
   return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
 
+void PrintTo(const Box& box, std::ostream* os) {
+  *os << "(" << box.x0 << ", " << box.y0 << ")..(" << box.x1 << ", " << box.y1 << ")";
+}
+
 namespace {
 
 bool Inside(const Box& box, int x, int y) {
@@ -132,6 +143,104 @@ int WhitePixels(const Image& image, const Box& area) {
     }
   }
   return count;
+}
+
+int PixelsOfColour(const Image& image, const Box& area, std::uint32_t colour) {
+  const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+  int count = 0;
+  for (int y = area.y0; y < area.y1 && y < image.height; ++y) {
+    for (int x = area.x0; x < area.x1 && x < image.width; ++x) {
+      const std::uint8_t* p = PixelAt(image, x, y);
+      if (p[0] == r && p[1] == g && p[2] == b) ++count;
+    }
+  }
+  return count;
+}
+
+namespace {
+
+constexpr int Cell = 70;
+
+struct ButtonCells {
+  int screenX;
+  int baseX, baseY;
+  int overlayX, overlayY;  // may lie below the sheet: rows wrap
+};
+constexpr ButtonCells SceneCells[SceneButtonCount] = {
+    {0, 0, 0, 0, 70},         // Button1zu1links
+    {70, 70, 0, 70, 70},      // ButtonStart
+    {140, 140, 0, 140, 210},  // ButtonLevel
+    {210, 210, 0, 210, 210},  // ButtonStop
+    {280, 0, 0, 0, 70},       // Button1zu1rechts
+};
+
+// Per pixel and channel of a block: the resting cell over black as the
+// 8-bit screen holds it, and how much one fade level adds to it.
+struct BlockModel {
+  std::vector<float> base, perLevel;
+};
+
+const BlockModel& ModelOf(int button) {
+  static BlockModel models[SceneButtonCount];
+  static bool ready = false;
+  if (!ready) {
+    Image sheet;
+    if (!DecodePng(ButtonSheetImage, ButtonSheetImageSize, sheet)) std::abort();
+    for (int index = 0; index < SceneButtonCount; ++index) {
+      const ButtonCells& b = SceneCells[index];
+      for (int j = 0; j < Cell; ++j) {
+        for (int i = 0; i < Cell; ++i) {
+          const std::uint8_t* t = PixelAt(sheet, b.baseX + i, b.baseY + j);
+          const std::uint8_t* o =
+              PixelAt(sheet, (b.overlayX + i) % sheet.width, (b.overlayY + j) % sheet.height);
+          for (int c = 0; c < 3; ++c) {
+            const float base = std::nearbyint(t[c] * (t[3] / 255.0f));
+            models[index].base.push_back(base);
+            models[index].perLevel.push_back((o[c] - base) * (o[3] / 255.0f) / 255.0f);
+          }
+        }
+      }
+    }
+    ready = true;
+  }
+  return models[button];
+}
+
+}  // namespace
+
+Box ButtonBlock(int button) {
+  const int x = SceneCells[button].screenX;
+  return Box{x, 0, x + Cell, Cell};
+}
+
+ButtonFit FitButton(const Image& shot, int button) {
+  const BlockModel& model = ModelOf(button);
+  const int x0 = SceneCells[button].screenX;
+  if (shot.width < x0 + Cell || shot.height < Cell) return ButtonFit{};
+  // The block is linear in the level: least squares gives it directly.
+  double along = 0.0, length = 0.0;
+  for (int j = 0, k = 0; j < Cell; ++j) {
+    const std::uint8_t* row = PixelAt(shot, x0, j);
+    for (int i = 0; i < Cell; ++i) {
+      for (int c = 0; c < 3; ++c, ++k) {
+        along += (row[i * 4 + c] - model.base[k]) * model.perLevel[k];
+        length += model.perLevel[k] * model.perLevel[k];
+      }
+    }
+  }
+  const double level = length > 0.0 ? std::clamp(along / length, 0.0, 255.0) : 0.0;
+  ButtonFit fit{static_cast<int>(std::lround(level)), 0};
+  for (int j = 0, k = 0; j < Cell; ++j) {
+    const std::uint8_t* row = PixelAt(shot, x0, j);
+    for (int i = 0; i < Cell; ++i) {
+      for (int c = 0; c < 3; ++c, ++k) {
+        const double expected = model.base[k] + model.perLevel[k] * fit.level;
+        const int error = static_cast<int>(std::lround(std::fabs(expected - row[i * 4 + c])));
+        fit.maxError = std::max(fit.maxError, error);
+      }
+    }
+  }
+  return fit;
 }
 
 namespace {

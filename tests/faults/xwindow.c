@@ -1,7 +1,8 @@
-/* Another X client's window, for the fault tests: a plain white window at a
- * given place and size, mapped at once. Prints its id (decimal) once it is
- * mapped, then stays until it is ended by its pid; the X server repaints it
- * from its white background, so it needs no drawing of its own.
+/* Another X client's window, for the fault tests: a plain window at a given
+ * place and size, white or BB_XWINDOW_COLOUR ("#RRGGBB"), mapped at once.
+ * Prints its id (decimal) once it is mapped, then stays until it is ended by
+ * its pid; the X server repaints it from its background, so it needs no
+ * drawing of its own.
  *
  *   bb-xwindow X Y WIDTH HEIGHT
  *   BB_XWINDOW_GEOMETRY="X Y WIDTH HEIGHT" bb-xwindow
@@ -28,9 +29,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   int screen = DefaultScreen(display);
+  unsigned long background = WhitePixel(display, screen);
+  const char* colourName = getenv("BB_XWINDOW_COLOUR");
+  if (colourName != NULL) {
+    XColor colour;
+    Colormap map = DefaultColormap(display, screen);
+    if (!XParseColor(display, map, colourName, &colour) || !XAllocColor(display, map, &colour)) {
+      fprintf(stderr, "bb-xwindow: no colour %s\n", colourName);
+      return 1;
+    }
+    background = colour.pixel;
+  }
   Window window = XCreateSimpleWindow(display, RootWindow(display, screen), geometry[0],
                                       geometry[1], (unsigned)geometry[2], (unsigned)geometry[3], 0,
-                                      BlackPixel(display, screen), WhitePixel(display, screen));
+                                      BlackPixel(display, screen), background);
   XStoreName(display, window, "bb-xwindow");
   XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   XMapRaised(display, window);
