@@ -213,18 +213,20 @@ Box ButtonBlock(int button) {
   return Box{x, 0, x + Cell, Cell};
 }
 
-ButtonFit FitButton(const Image& shot, int button) {
+ButtonFit FitButton(const Image& shot, int button, const Box& within) {
   const BlockModel& model = ModelOf(button);
   const int x0 = SceneCells[button].screenX;
   if (shot.width < x0 + Cell || shot.height < Cell) return ButtonFit{};
+  const Box counted = within == Box{} ? ButtonBlock(button) : within;
   // The block is linear in the level: least squares gives it directly.
   double along = 0.0, length = 0.0;
   for (int j = 0, k = 0; j < Cell; ++j) {
     const std::uint8_t* row = PixelAt(shot, x0, j);
-    for (int i = 0; i < Cell; ++i) {
-      for (int c = 0; c < 3; ++c, ++k) {
-        along += (row[i * 4 + c] - model.base[k]) * model.perLevel[k];
-        length += model.perLevel[k] * model.perLevel[k];
+    for (int i = 0; i < Cell; ++i, k += 3) {
+      if (!Inside(counted, x0 + i, j)) continue;
+      for (int c = 0; c < 3; ++c) {
+        along += (row[i * 4 + c] - model.base[k + c]) * model.perLevel[k + c];
+        length += model.perLevel[k + c] * model.perLevel[k + c];
       }
     }
   }
@@ -232,9 +234,10 @@ ButtonFit FitButton(const Image& shot, int button) {
   ButtonFit fit{static_cast<int>(std::lround(level)), 0};
   for (int j = 0, k = 0; j < Cell; ++j) {
     const std::uint8_t* row = PixelAt(shot, x0, j);
-    for (int i = 0; i < Cell; ++i) {
-      for (int c = 0; c < 3; ++c, ++k) {
-        const double expected = model.base[k] + model.perLevel[k] * fit.level;
+    for (int i = 0; i < Cell; ++i, k += 3) {
+      if (!Inside(counted, x0 + i, j)) continue;
+      for (int c = 0; c < 3; ++c) {
+        const double expected = model.base[k + c] + model.perLevel[k + c] * fit.level;
         const int error = static_cast<int>(std::lround(std::fabs(expected - row[i * 4 + c])));
         fit.maxError = std::max(fit.maxError, error);
       }

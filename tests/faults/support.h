@@ -73,7 +73,9 @@ struct ButtonFit {
 // Judged against the button sheet the program carries, decoded apart from
 // the program's own decoder. A block that is not the button's (a cover left
 // on it, an unpainted area) shows as a large maxError.
-ButtonFit FitButton(const Image& shot, int button);
+// Only the block's pixels inside `within` (screen coordinates) count, when
+// it is given: leave out what the pointer covers.
+ButtonFit FitButton(const Image& shot, int button, const Box& within = {});
 // What the GPU's rounding of modulate and blend leaves in maxError, and in
 // the fitted level of a block drawn at one level.
 inline constexpr int FitChannelError = 3;
