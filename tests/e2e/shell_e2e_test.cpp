@@ -15,6 +15,10 @@
 
 namespace {
 
+// The release is seen in the next pass and the shutdown takes some 50 ms;
+// the rest is room for a loaded machine, not a promise of the program.
+constexpr int EndWaitMs = 3000;
+
 class ShellE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,21 +47,19 @@ TEST_F(ShellE2e, WindowHasItsTitleSizeAndPlace) {
 }
 
 TEST_F(ShellE2e, HoldingEscapeKeepsItRunningReleasingEndsItWithZero) {
-  SleepMs(300);
+  ASSERT_TRUE(WaitForPointerHeld(display, true)) << "the loop never ran with the focus";
   ASSERT_TRUE(KeyDown(display, "Escape"));
   SleepMs(700);  // some forty passes see the key down
   EXPECT_TRUE(ProgramAlive(session.program)) << "ended while Escape was still down";
 
   ASSERT_TRUE(KeyUp(display, "Escape"));
-  double released = NowMs();
-  ASSERT_TRUE(WaitProgram(session.program, 1000)) << "still running 1 s after the release";
-  EXPECT_LT(NowMs() - released, 1000.0);
+  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs)) << "still running after the release";
   EXPECT_EQ(session.program.exitCode, 0);
   EXPECT_EQ(ProgramStderr(session.program), "") << "the normal end is silent";
 }
 
 TEST_F(ShellE2e, CloseRequestLeavesItRunning) {
-  SleepMs(300);
+  ASSERT_TRUE(WaitForPointerHeld(display, true)) << "the loop never ran with the focus";
   ASSERT_TRUE(SendCloseRequest(display, session.window));
   SleepMs(700);
   EXPECT_TRUE(ProgramAlive(session.program));
@@ -65,7 +67,7 @@ TEST_F(ShellE2e, CloseRequestLeavesItRunning) {
 
   // The loop goes on taking input after the close request.
   ASSERT_TRUE(HoldKey(display, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs));
   EXPECT_EQ(session.program.exitCode, 0);
 }
 
@@ -212,7 +214,7 @@ TEST_P(ShellE2eShaderCache, StartsDrawsAndEndsSilently) {
   }
   ASSERT_TRUE(drawn) << "no frame with the buttons";
   ASSERT_TRUE(HoldKey(session.server.display, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, 5000));
+  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs));
   EXPECT_EQ(session.program.exitCode, 0);
   EXPECT_EQ(session.program.stderrText, "");
   const bool cacheWritten = access((directory + "/mesa_shader_cache").c_str(), F_OK) == 0;
