@@ -3,6 +3,9 @@
 //
 // Every offset is checked against the array's length before it is read;
 // the arithmetic is done in 64 bits so that hostile header values cannot wrap.
+// Only the info header sizes of real versions are taken (40, 52, 56, 108,
+// 124 bytes), and the pixels must start after the headers, masks and palette.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -12,6 +15,10 @@ namespace {
 constexpr std::uint32_t CompressionRgb = 0;
 constexpr std::uint32_t CompressionBitFields = 3;
 constexpr std::size_t FileHeaderSize = 14;
+
+bool KnownInfoHeaderSize(std::uint32_t size) {
+  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
 
 std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -54,7 +61,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
   const std::uint64_t pixelOffset = U32(data + 10);
   const std::uint8_t* info = data + FileHeaderSize;
   const std::uint32_t infoSize = U32(info);
-  if (infoSize < 40 || FileHeaderSize + static_cast<std::uint64_t>(infoSize) > length) return false;
+  if (!KnownInfoHeaderSize(infoSize) || FileHeaderSize + infoSize > length) return false;
 
   const std::int32_t width = static_cast<std::int32_t>(U32(info + 4));
   const std::int32_t rawHeight = static_cast<std::int32_t>(U32(info + 8));
@@ -62,20 +69,20 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
   const std::uint16_t bpp = U16(info + 14);
   const std::uint32_t compression = U32(info + 16);
   const std::uint32_t coloursUsed = U32(info + 32);
-  if (planes != 1 || width <= 0 || width > MaxImageSide || rawHeight == 0 ||
-      rawHeight < -MaxImageSide || rawHeight > MaxImageSide) {
-    return false;
-  }
+  if (planes != 1 || width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
   const bool topDown = rawHeight < 0;
   const std::int32_t height = topDown ? -rawHeight : rawHeight;
+  if (!SpriteSizeAllowed(width, height)) return false;
 
   // Channel masks: the default layouts, or the bit fields that follow a
   // 40-byte header (or sit inside a longer one).
   Channel red = MakeChannel(0x00FF0000u), green = MakeChannel(0x0000FF00u),
           blue = MakeChannel(0x000000FFu), alpha;
+  std::uint64_t headersEnd = FileHeaderSize + infoSize;
   if (bpp == 32 && compression == CompressionBitFields) {
     const std::uint64_t masksEnd = FileHeaderSize + 40 + (infoSize >= 56 ? 16 : 12);
     if (masksEnd > length) return false;
+    headersEnd = std::max(headersEnd, masksEnd);
     const std::uint8_t* m = info + 40;
     red = MakeChannel(U32(m));
     green = MakeChannel(U32(m + 4));
@@ -96,16 +103,20 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
     const std::uint64_t paletteEnd = FileHeaderSize + infoSize + 4ull * paletteSize;
     if (paletteEnd > length) return false;
     palette = info + infoSize;
+    headersEnd = paletteEnd;
   }
 
   const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-  if (pixelOffset > length || stride * height > length - pixelOffset) return false;
+  if (pixelOffset < headersEnd || pixelOffset > length || stride * height > length - pixelOffset) {
+    return false;
+  }
 
   Image image;
   image.width = width;
   image.height = height;
   image.hasAlpha = alpha.bits != 0;
   image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  NoteDecodeCost(image.rgba.size(), image.rgba.size(), 0);
   for (std::int32_t row = 0; row < height; ++row) {
     const std::int32_t fileRow = topDown ? row : height - 1 - row;
     const std::uint8_t* src = data + pixelOffset + stride * fileRow;

@@ -89,10 +89,20 @@ struct Image {
   std::vector<std::uint8_t> rgba;
 };
 // Each decoder returns false for bytes it does not accept (not its format,
-// truncated, corrupt, too large) and never reads past data + length.
+// truncated, corrupt, beyond SpriteSizeAllowed) and never reads past
+// data + length. Whatever the bytes, a decode holds at most its output image
+// plus DecodeAllowance, and tells NoteDecodeCost what it held.
 bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out);
 bool DecodePng(const std::uint8_t* data, std::size_t length, Image& out);
-inline constexpr int MaxImageSide = 16384;
+inline constexpr std::size_t DecodeAllowance = MaxDecodeOverhead;
+void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed);
+inline constexpr int MaxImageSide = 16384;  // of a screen
+
+// The sprite limits of platform.h, with the device's largest texture side
+// once a GL context has reported it (MaxSpriteSide until then, and headless);
+// SetDeviceTextureLimit is declared in platform/testing.h, which a test uses
+// to stand in for a device.
+bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height);
 
 // ---------------------------------------------------------------------------
 // Quads (quads.cpp)

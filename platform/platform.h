@@ -116,11 +116,23 @@ int PresentFrame();                      // shows the frame, paced to the displa
 // Sprites
 // ---------------------------------------------------------------------------
 
+// Largest sprite: at most MaxSpriteSide pixels a side, at most MaxSpritePixels
+// in all, and never a side above the device's largest texture (known once a
+// screen is open; MaxSpriteSide until then and headless). Larger images and
+// blank sprites give 0.
+inline constexpr int MaxSpriteSide = 8192;
+inline constexpr std::int64_t MaxSpritePixels = std::int64_t{1} << 26;
+// Most memory a decode holds beyond the sprite's pixels.
+inline constexpr std::size_t MaxDecodeOverhead = std::size_t{16} << 20;
+
 int CreateSpriteFromImage(int id, const std::uint8_t* image, std::size_t length, int flags);
 // Decodes an image file held in memory (BMP asked first, then PNG) into a new
 // sprite. `length` is the array's real size: nothing past it is read. Returns
-// the sprite id, or 0 for bytes no decoder accepts (truncated or corrupt too).
-// Pixels are taken as stored: no gamma, chromaticity or ICC correction.
+// the sprite id, or 0 for bytes no decoder accepts (truncated or corrupt too,
+// or beyond the sprite limit). Whatever the bytes, decoding holds at most the
+// sprite's pixels plus MaxDecodeOverhead, and its time grows with the length and the
+// sprite's size. Pixels are taken as stored: no gamma, chromaticity or ICC
+// correction.
 
 int CreateBlankSprite(int id, int width, int height, int flags);  // opaque black; id or 0
 int GetSpriteWidth(int sprite);                                   // pixels, 0 when no such sprite

@@ -237,6 +237,9 @@ bool GlOpenScreen(int width, int height) {
     SetError("OpenGL 3.3 is not available (version %d)", epoxy_gl_version());
     return false;
   }
+  GLint maxTextureSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+  SetDeviceTextureLimit(maxTextureSide);
   gl = Renderer{};
   gl.width = width;
   gl.height = height;

@@ -19,6 +19,9 @@ struct Drawing {
 };
 Drawing drawing;
 
+int deviceTextureSide = MaxSpriteSide;
+DecodeCost lastDecodeCost;
+
 // Deletes the texture after handing on every pending quad that may still show it.
 void DropTexture(Sprite& sprite) {
   if (sprite.texture == 0) return;
@@ -51,6 +54,7 @@ Sprite* NewSprite(int id, int& outId) {
 }
 
 bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
+  lastDecodeCost = DecodeCost{};
   if (DecodeBmp(data, length, image)) return true;
   if (State().png && DecodePng(data, length, image)) return true;
   return false;
@@ -79,6 +83,23 @@ void FreeAllSprites() {
   sprites.clear();
   nextSpriteId = 1;
   drawing = Drawing{};
+  deviceTextureSide = MaxSpriteSide;
+}
+
+bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height) {
+  const std::uint64_t side = std::min(MaxSpriteSide, deviceTextureSide);
+  return width > 0 && height > 0 && width <= side && height <= side &&
+         width * height <= static_cast<std::uint64_t>(MaxSpritePixels);
+}
+
+void SetDeviceTextureLimit(int side) {
+  deviceTextureSide = side > 0 ? side : MaxSpriteSide;
+}
+
+void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed) {
+  lastDecodeCost.peakBytes = std::max(lastDecodeCost.peakBytes, peakBytes);
+  lastDecodeCost.pixelBytes = std::max(lastDecodeCost.pixelBytes, pixelBytes);
+  lastDecodeCost.bytesParsed = std::max(lastDecodeCost.bytesParsed, bytesParsed);
 }
 
 }  // namespace platform_internal
@@ -112,7 +133,7 @@ int CreateSpriteFromImage(int id, const std::uint8_t* image, std::size_t length,
 }
 
 int CreateBlankSprite(int id, int width, int height, int flags) {
-  if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide) {
+  if (width <= 0 || height <= 0 || !SpriteSizeAllowed(width, height)) {
     SetError("blank sprite size %d x %d is out of range", width, height);
     return 0;
   }
@@ -203,6 +224,10 @@ int EndDrawing() {
   drawing.sprite = 0;
   drawing.changed = false;
   return 0;
+}
+
+DecodeCost LastDecodeCost() {
+  return lastDecodeCost;
 }
 
 const std::uint8_t* SpritePixels(int sprite) {

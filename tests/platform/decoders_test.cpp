@@ -1,12 +1,16 @@
 // Images from memory through CreateSpriteFromImage: BMP and PNG, pixels as
-// stored, the alpha flag, and every way a file can be cut short or damaged.
+// stored, the alpha flag, every way a file can be cut short or damaged, and
+// what files built to exhaust a decoder cost it.
 #include <png.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "image_builders.h"
+#include "platform/testing.h"
 #include "support.h"
 
 namespace {
@@ -249,26 +253,66 @@ TEST_F(Decoders, BytesOfNoKnownFormatGiveNoSprite) {
   EXPECT_STRNE(PlatformError(), "");
 }
 
-TEST_F(Decoders, HugeDimensionsAreRefusedBeforeAllocating) {
-  // A valid header promising 16384 x 16384 RGBA pixels, with almost no data.
-  Bytes file = MakePng(16384, 1, {.colourType = PNG_COLOR_TYPE_GRAY}, Bytes(16384, 0));
-  ASSERT_NE(Decode(file, file.size()), 0);
-  // Patch the height to 16384 and fix the header's CRC.
-  file[20] = 0;
-  file[21] = 0;
-  file[22] = 0x40;
-  file[23] = 0;
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, file.data() + 12, 17));
-  for (int i = 0; i < 4; ++i) file[29 + i] = (crc >> (24 - 8 * i)) & 0xFF;
-  EXPECT_EQ(Decode(file, file.size()), 0);
-  // Beyond the side limit.
-  file[20] = 0;
-  file[21] = 0;
-  file[22] = 0x40;
-  file[23] = 1;
-  crc = static_cast<std::uint32_t>(crc32(0, file.data() + 12, 17));
-  for (int i = 0; i < 4; ++i) file[29 + i] = (crc >> (24 - 8 * i)) & 0xFF;
-  EXPECT_EQ(Decode(file, file.size()), 0);
+// Each hostile file is refused within what it may cost. The times are
+// printed for the record, not judged: the work is bounded instead, by the
+// pixel memory allocated and the input the PNG parser consumed.
+TEST_F(Decoders, HostileFilesGiveNoSpriteWithinTheirCost) {
+  std::printf("%-44s %9s %6s %10s %10s %9s %9s\n", "file", "bytes", "sprite", "peak B", "pixels B",
+              "parsed B", "us");
+  for (const HostileImage& h : HostileImages()) {
+    const auto start = std::chrono::steady_clock::now();
+    const int sprite = Decode(h.file, h.file.size());
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    const DecodeCost cost = LastDecodeCost();
+    std::printf("%-44s %9zu %6d %10zu %10zu %9zu %9lld\n", h.name.c_str(), h.file.size(), sprite,
+                cost.peakBytes, cost.pixelBytes, cost.bytesParsed, static_cast<long long>(us));
+    EXPECT_EQ(sprite, 0) << h.name;
+    EXPECT_LE(cost.pixelBytes, h.pixelBytes) << h.name;
+    EXPECT_LE(cost.peakBytes, h.pixelBytes + MaxDecodeOverhead) << h.name;
+    EXPECT_LE(cost.bytesParsed, h.parsedBytes) << h.name;
+  }
+}
+
+TEST_F(Decoders, ImagesWithinTheLimitCostTheirPixelsAndLittleMore) {
+  for (const BudgetImage& b : BudgetImages()) {
+    const auto start = std::chrono::steady_clock::now();
+    const int sprite = Decode(b.file, b.file.size());
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    const DecodeCost cost = LastDecodeCost();
+    std::printf("%-44s %9zu bytes: %d x %d, peak %zu B, %lld us\n", b.name.c_str(), b.file.size(),
+                GetSpriteWidth(sprite), GetSpriteHeight(sprite), cost.peakBytes,
+                static_cast<long long>(us));
+    ASSERT_NE(sprite, 0) << b.name << ": " << PlatformError();
+    EXPECT_EQ(GetSpriteWidth(sprite), b.width) << b.name;
+    EXPECT_EQ(GetSpriteHeight(sprite), b.height) << b.name;
+    const std::size_t pixelBytes = static_cast<std::size_t>(b.width) * b.height * 4;
+    EXPECT_EQ(cost.pixelBytes, pixelBytes) << b.name;
+    EXPECT_LE(cost.peakBytes, pixelBytes + MaxDecodeOverhead) << b.name;
+    FreeSprite(sprite);
+  }
+  const Bytes red = {255, 0, 0, 255};
+  const BudgetImage text = BudgetImages().back();
+  EXPECT_EQ(SpriteBytes(Decode(text.file, text.file.size())), red) << text.name;
+}
+
+TEST_F(Decoders, SpriteSidesStayWithinTheDevicesTextures) {
+  EXPECT_EQ(CreateBlankSprite(AnyId, MaxSpriteSide + 1, 1, 12), 0);
+  EXPECT_EQ(CreateBlankSprite(AnyId, 1, MaxSpriteSide + 1, 12), 0);
+  const Bytes wide = MakeBmp(100, 1, {}, Bytes(100 * 4, 9));
+  const Bytes wider = MakeBmp(101, 1, {}, Bytes(101 * 4, 9));
+  platform_internal::SetDeviceTextureLimit(100);
+  EXPECT_NE(Decode(wide, wide.size()), 0);
+  EXPECT_EQ(Decode(wider, wider.size()), 0);
+  EXPECT_NE(CreateBlankSprite(AnyId, 1, 100, 12), 0);
+  EXPECT_EQ(CreateBlankSprite(AnyId, 1, 101, 12), 0);
+  // The next start knows no device until it opens one.
+  FreeRuntimeServices();
+  ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
+  EXPECT_NE(Decode(wider, wider.size()), 0);
 }
 
 }  // namespace

@@ -37,3 +37,35 @@ struct BmpOptions {
 // pixel); the builder lays them out as the format stores them: BGR order,
 // padded rows, bottom-up unless topDown.
 Bytes MakeBmp(int width, int height, const BmpOptions& options, const Bytes& pixels);
+
+// Raw PNG assembly, for files that no encoder writes. A chunk's length and
+// CRC are computed unless `declaredLength` names the length to claim (the
+// data and CRC then stay as given, or are cut short).
+struct PngChunk {
+  std::string name;
+  Bytes data = {};
+  long long declaredLength = -1;
+};
+Bytes AssemblePng(const std::vector<PngChunk>& chunks);
+Bytes IhdrData(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+               bool interlaced = false);
+Bytes ZlibStream(const Bytes& raw);  // deflated at the best ratio
+
+// Files built to cost a decoder far more than the image they show. Each
+// carries the most a decoder may spend on it.
+struct HostileImage {
+  std::string name;  // also the seed file's name
+  Bytes file;
+  std::size_t pixelBytes = 0;   // output image it may allocate before refusing
+  std::size_t parsedBytes = 0;  // most input the PNG parser may consume; 0: the whole file
+};
+std::vector<HostileImage> HostileImages();  // each one must give no sprite
+
+// Legitimate images at and near the size limit, and one burdened with text
+// nobody reads; each must decode to its stated size.
+struct BudgetImage {
+  std::string name;
+  Bytes file;
+  int width, height;
+};
+std::vector<BudgetImage> BudgetImages();
