@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/headless.h"
@@ -33,10 +34,24 @@ void CheckSprite(int sprite, int flags) {
   if (width <= 0 || height <= 0 || SpriteExists(sprite) != 1) std::abort();
   const std::uint8_t* pixels = SpritePixels(sprite);
   if (pixels == nullptr) std::abort();
-  std::uint32_t sum = 0;
+  // Read a word at a time: a sprite at the size limit holds 256 MiB, and a
+  // byte loop under the fuzzer's comparison tracing would take most of the
+  // run's time on it. Every pixel row is 4-byte aligned, so the bytes come in
+  // whole words of 4 and 8.
+  std::uint64_t sum = 0;
   std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  for (std::size_t i = 0; i < bytes; ++i) sum += pixels[i];
-  pixelSink = sum;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i, 8);
+    sum += word;
+  }
+  if (i < bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, pixels + i, 4);
+    sum += word;
+  }
+  pixelSink = static_cast<std::uint32_t>(sum);
 
   int quad = CreateQuad(AnyId, sprite);
   if ((flags & SpriteFlagTexture) != 0 && quad == 0) std::abort();
