@@ -2,7 +2,6 @@
 // stored, the alpha flag, every way a file can be cut short or damaged, and
 // what files built to exhaust a decoder cost it.
 #include <png.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -100,6 +99,20 @@ TEST_F(Decoders, PngPixelsAsStoredWhateverColourChunksSay) {
        {0, 1, 2, 2, 1, 0},
        {10,  20,  30, 255, 0, 0, 0, 40, 200, 100, 50, 255,  //
         200, 100, 50, 255, 0, 0, 0, 40, 10,  20,  30, 255}},
+      {"interlaced 4-bit palette, indices packed two a byte",
+       {.colourType = PNG_COLOR_TYPE_PALETTE,
+        .bitDepth = 4,
+        .interlaced = true,
+        .palette = {10, 20, 30, 0, 0, 0, 200, 100, 50},
+        .paletteAlpha = {255, 40}},
+       {0x01, 0x20, 0x21, 0x00},
+       {10,  20,  30, 255, 0, 0, 0, 40, 200, 100, 50, 255,  //
+        200, 100, 50, 255, 0, 0, 0, 40, 10,  20,  30, 255}},
+      {"1-bit palette without tRNS is opaque",
+       {.colourType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 1, .palette = {10, 20, 30, 0, 0, 0}},
+       {0b01000000, 0b10000000},
+       {10, 20, 30, 255, 0,  0,  0,  0,   10, 20, 30, 255,  //
+        0,  0,  0,  0,   10, 20, 30, 255, 10, 20, 30, 255}},
   };
   for (const Case& c : cases) {
     Bytes file = MakePng(W, H, c.options, c.samples);
