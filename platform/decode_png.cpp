@@ -11,8 +11,8 @@
 //   anything is allocated for it;
 // - only IHDR, PLTE, tRNS, IDAT and IEND are read: every other chunk is
 //   skipped unread, whatever its length;
-// - libpng's "benign" errors (wrong tRNS, palette index past the palette,
-//   image data left over, ...) refuse the file;
+// - libpng's "benign" errors (a tRNS of the wrong length or for the wrong
+//   colour type, a misplaced or repeated chunk, ...) refuse the file;
 // - the size is checked against the sprite limit, and the IDAT stream is
 //   inflated into a small scratch buffer, before the output image is
 //   allocated: the stream must give exactly the bytes the rows need and then
