@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/internal.h"
 
@@ -213,16 +214,62 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
   PushMessage(HeadlessMessage::Other);
 }
 
+// libwayland prints a line of its own to standard error when it has nowhere
+// to look for a compositor's socket; why that is so, found out before SDL
+// asks it, or null.
+const char* WaylandUnreachable() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (std::getenv("WAYLAND_SOCKET") != nullptr || (name != nullptr && name[0] == '/')) {
+    return nullptr;
+  }
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return dir == nullptr || dir[0] != '/' ? "XDG_RUNTIME_DIR is not set" : nullptr;
+}
+
+// Set when the only driver left to try is a Wayland compositor that cannot
+// be reached: the window then fails with this reason.
+const char* waylandOnlyFailure = nullptr;
+
+void ChooseVideoDrivers() {
+  waylandOnlyFailure = nullptr;
+  const char* unreachable = WaylandUnreachable();
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (named == nullptr) {
+    // Without a list SDL quietly falls back to its invisible offscreen driver
+    // when no display answers. x11 first where both are announced (XWayland
+    // included); Wayland natively where only a compositor is announced.
+    const bool x11 = std::getenv("DISPLAY") != nullptr;
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (wayland && !x11 && unreachable != nullptr) waylandOnlyFailure = unreachable;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && unreachable == nullptr ? "x11,wayland" : "x11");
+    return;
+  }
+  if (unreachable == nullptr) return;
+  // A list the user named, less a Wayland that cannot be reached.
+  std::string kept, entry;
+  for (const char* c = named;; ++c) {
+    if (*c != ',' && *c != '\0') {
+      entry += *c;
+      continue;
+    }
+    if (!entry.empty() && SDL_strcasecmp(entry.c_str(), "wayland") != 0) {
+      kept += (kept.empty() ? "" : ",") + entry;
+    }
+    entry.clear();
+    if (*c == '\0') break;
+  }
+  if (kept == named) return;
+  if (kept.empty()) {
+    waylandOnlyFailure = unreachable;
+  } else {
+    setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+  }
+}
+
 }  // namespace
 
 bool SdlInitBase() {
-  // Without this SDL quietly falls back to its invisible offscreen driver
-  // when no display answers; only a caller that names a driver gets another.
-  // Wayland is tried only where a compositor is announced: probing for one
-  // otherwise makes libwayland print to standard error.
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-  }
+  ChooseVideoDrivers();
   PrepareMesaEnvironment();
   // Ctrl+C in a terminal ends the process as usual instead of becoming a
   // quit event that nothing acts on.
@@ -244,6 +291,10 @@ void SdlQuitBase() {
 
 bool SdlOpenWindow(int x, int y, int width, int height, const char* title) {
   if (!sdl.video) {
+    if (waylandOnlyFailure != nullptr) {
+      SetError("no display: wayland: %s", waylandOnlyFailure);
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       SetError("no display: %s", SDL_GetError());
       return false;
