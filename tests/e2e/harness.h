@@ -1,7 +1,11 @@
-// Runs the real program on a private X server and drives it from outside, as
-// a user would: keys held across frames and relative pointer motion through
-// xdotool, a close request through bb-xclose, screenshots of the client area
-// through Xlib. Every process it starts is ended by its own pid.
+// Runs the real program on a private display server and drives it from
+// outside, as a user would. On X11: a private Xvfb, keys held across frames
+// and relative pointer motion through xdotool, a close request through
+// bb-xclose, screenshots of the client area through Xlib. On Wayland: a
+// private headless sway run as an unprivileged uid, input through the
+// virtual pointer and keyboard of bb-wlinput, the close request and focus
+// through swaymsg, screenshots through grim. Every process it starts is
+// ended by its own pid.
 //
 // Reused by the fault tests; keep the interface stable.
 #pragma once
@@ -107,22 +111,101 @@ bool ReadPng(const std::string& path, Image& image);  // the same, from a file
 bool WritePng(const std::string& path, const Image& image);
 
 // ---------------------------------------------------------------------------
+// Private headless compositor (sway) with a virtual pointer and keyboard
+// ---------------------------------------------------------------------------
+
+std::string WlInputPath();   // bb-wlinput, empty when it was not built
+std::string WlWindowPath();  // bb-wlwindow, empty when it was not built
+
+struct Compositor {
+  pid_t pid = -1;
+  std::string runtimeDir;      // its XDG_RUNTIME_DIR, also used by the clients
+  std::string waylandDisplay;  // socket name inside runtimeDir
+  std::string swaySocket;      // its IPC socket, for swaymsg
+  pid_t inputPid = -1;         // bb-wlinput, held open for the whole session
+  int inputIn = -1, inputOut = -1;
+};
+
+// sway 1.7 on the headless backend as uid 4242 (sway refuses root), one
+// 1280 x 720 output, no Xwayland, no borders, pointer constraints honoured,
+// the program's window floated to (0, 0) and bb-wlwindow's to (700, 400) by
+// window rules; then bb-wlinput on its seat with the cursor at (cursorX,
+// cursorY). false with the reason in whyNot when any of it fails.
+bool StartCompositor(Compositor& compositor, std::string* whyNot, int cursorX = 300,
+                     int cursorY = 100);
+void StopCompositor(Compositor& compositor);  // input client, then sway, each by pid
+// Environment a client needs to reach the compositor (its variables set,
+// DISPLAY unset).
+std::vector<std::string> CompositorEnv(const Compositor& compositor);
+// One bb-wlinput line ("move 3 4", "key 57 1", ...), answered once taken.
+bool SendInput(Compositor& compositor, const std::string& line);
+// swaymsg against this compositor: exit code, output in outText when given.
+int SwayMsg(const Compositor& compositor, const std::vector<std::string>& args,
+            std::string* outText = nullptr);
+
+// A window in sway's tree, found by its exact title.
+struct SwayWindow {
+  long id = 0;  // sway's container id
+  int x = 0, y = 0, width = 0, height = 0;
+  bool focused = false;
+};
+bool FindSwayWindow(const Compositor& compositor, const std::string& title, SwayWindow& window);
+// Gives it the focus and waits until sway reports it focused.
+bool FocusSwayWindow(const Compositor& compositor, const std::string& title);
+// bb-wlwindow's plain white window, titled OtherWindowTitle, which sway's
+// rule puts at (700, 400); its output tells when the cursor enters it.
+inline constexpr const char* OtherWindowTitle = "bb other window";
+struct WlOtherWindow {
+  pid_t pid = -1;
+  int out = -1;  // its standard output: "shown", then "enter" / "leave"
+};
+bool OpenWlOtherWindow(const Compositor& compositor, int width, int height,
+                       WlOtherWindow& other);  // false when it did not show within 5 s
+bool WaitWlOtherLine(WlOtherWindow& other, const std::string& line, int timeoutMs);
+void CloseWlOtherWindow(WlOtherWindow& other);  // ends it by its pid
+bool GrabScreenArea(const Compositor& compositor, int x, int y, int width, int height,
+                    Image& image);  // grim, without the cursor
+
+// ---------------------------------------------------------------------------
 // A whole session: server, program, its window and a connection for grabs
 // ---------------------------------------------------------------------------
 
+enum class Driver { X11, Wayland };
+const char* DriverName(Driver driver);  // "X11", "Wayland"
+
 struct Session {
-  XServer server;
+  Driver driver = Driver::X11;
+  XServer server;         // X11
+  Compositor compositor;  // Wayland
   ProgramRun program;
-  unsigned long window = 0;
+  unsigned long window = 0;  // X window id, or sway's container id
+  SwayWindow placed;         // Wayland: where sway shows the window
   XConnection* connection = nullptr;
 };
 
+inline constexpr const char* WindowTitle = "inlcude test";
 inline constexpr const char* WindowTitleRegex = "^inlcude test$";
 
 bool StartSession(Session& session, const std::vector<std::string>& extraEnv = {});
 // Server, program, window found (within 10 s), connection open. On failure
 // everything started so far is stopped again.
+// On either driver. When the display server itself cannot start, false with
+// *serverMissing set and the reason in whyNot; any later failure leaves
+// *serverMissing false.
+bool StartSession(Session& session, Driver driver, const std::vector<std::string>& extraEnv,
+                  std::string* whyNot, bool* serverMissing);
 void EndSession(Session& session);  // closes the connection, stops program and server
+
+// The same acts on either driver. Key names are xdotool's ("space",
+// "Escape", "Return", "Tab", "Shift_L", "Shift_R", "a".."z").
+bool MovePointerBy(Session& session, int dx, int dy);
+bool ClickLeft(Session& session);
+bool KeyDown(Session& session, const std::string& key);
+bool KeyUp(Session& session, const std::string& key);
+bool HoldKey(Session& session, const std::string& key, int holdMs = 100);
+bool SendCloseRequest(Session& session);
+bool GrabWindow(Session& session, Image& image);  // the client area as shown
+bool WindowStillShown(Session& session);          // the program's window is still there
 
 // Milliseconds from a monotonic clock, for timing what the screen shows.
 double NowMs();

@@ -1,22 +1,39 @@
-// The whole program on a private X server, judged from screenshots: each
-// button's block must equal its sheet cells composited over black (the base
-// cell opaque, the overlay cell at some fade level), and that fade level is
-// what the tests follow over time.
+// The whole program on a private display server (Xvfb, or a headless sway
+// natively through Wayland), judged from screenshots: each button's block
+// must equal its sheet cells composited over black (the base cell opaque,
+// the overlay cell at some fade level), and that fade level is what the
+// tests follow over time. Every case runs on both drivers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 #include "assets/images.h"
+#include "tests/e2e/drivers.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
 constexpr int Cell = 70;
 constexpr int MaxChannelError = 3;  // GPU rounding of modulate and blend
-constexpr int Lit = 200;            // fade levels from this up read as lit
-constexpr int Dark = 60;            // ... and up to this as dark
+// A fade moves 1500 levels a second, about 25 a frame at 60 Hz, and stops at
+// the last step short of its bound: once settled it lies within one step of
+// the bound (more after a long frame, but every shorter frame creeps it
+// closer again, and at least one frame is no longer than the period). A
+// step of 17 ms (the tick's whole milliseconds) is 25.5 levels; one more for
+// the fitted opacity's rounding.
+constexpr double FadePerMs = 1.5;
+constexpr int SettledLit = 255 - 27;  // a lit fade settles at 229-254
+constexpr int SettledDark = 27;       // ... a dark one at 1-26
+// Partway through a fade: levels from here up read as lit, up to here as dark.
+constexpr int Lit = 200;
+constexpr int Dark = 60;
+// A screenshot shows the screen some time after it was asked for (grim's
+// round trip through the compositor, up to about 40 ms on a loaded machine).
+constexpr double GrabLagMs = 50.0;
 
 struct ButtonCells {
   const char* name;
@@ -49,9 +66,10 @@ std::string ArtifactPath(const std::string& name) {
   return std::string(BB_ARTIFACT_DIR) + "/" + name + ".png";
 }
 
-class SceneE2e : public ::testing::Test {
+class SceneFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Begin(Driver on) {
+    driver = on;
     // The images the program carries, decoded apart from its own decoder.
     ASSERT_TRUE(DecodePng(ButtonSheetImage, ButtonSheetImageSize, sheet));
     ASSERT_TRUE(DecodePng(PointerImage, PointerImageSize, pointer));
@@ -62,21 +80,20 @@ class SceneE2e : public ::testing::Test {
           << "the sheet's lit cell for " << b.name << " hardly differs from its resting cell, "
           << "so the screen cannot show its fade";
     }
-    ASSERT_TRUE(StartSession(session));
-    display = session.server.display;
+    START_SESSION_OR_SKIP(session, driver, {});
     SleepMs(300);  // the first frames, and the relative pointer mode taking hold
   }
   void TearDown() override { EndSession(session); }
 
   void MoveTo(int x, int y) {
-    ASSERT_TRUE(MovePointerBy(display, x - pointerX, y - pointerY));
+    ASSERT_TRUE(MovePointerBy(session, x - pointerX, y - pointerY));
     pointerX = x;
     pointerY = y;
   }
 
   Image Grab() {
     Image shot;
-    EXPECT_TRUE(GrabWindow(session.connection, session.window, shot));
+    EXPECT_TRUE(GrabWindow(session, shot));
     return shot;
   }
 
@@ -191,10 +208,15 @@ class SceneE2e : public ::testing::Test {
     return samples;
   }
 
+  Driver driver = Driver::X11;
   Session session;
-  std::string display;
   Image sheet, pointer;
   int pointerX = 0, pointerY = 0;
+};
+
+class SceneE2e : public SceneFixture, public ::testing::WithParamInterface<Driver> {
+ protected:
+  void SetUp() override { Begin(GetParam()); }
 };
 
 std::string Describe(const std::vector<Sample>& samples) {
@@ -205,23 +227,23 @@ std::string Describe(const std::vector<Sample>& samples) {
   return text;
 }
 
-TEST_F(SceneE2e, ButtonsStandInARowShowingTheirCellsOnBlack) {
+TEST_P(SceneE2e, ButtonsStandInARowShowingTheirCellsOnBlack) {
   MoveTo(300, 100);
   SleepMs(600);  // Start and Level have faded in, Stop stays unlit
   Image shot = Grab();
-  WritePng(ArtifactPath("row_of_buttons"), shot);
+  WritePng(ArtifactPath(std::string("row_of_buttons_") + DriverName(driver)), shot);
 
   for (int index = Links; index <= Rechts; ++index) {
     SCOPED_TRACE(Buttons[index].name);
     EXPECT_LE(FitButton(shot, index).maxError, MaxChannelError);
   }
   EXPECT_LE(FitButton(shot, Stop).alpha, 3) << "Stop starts Off: its resting cell alone";
-  EXPECT_GE(FitButton(shot, Start).alpha, Lit) << "Start starts On";
-  EXPECT_GE(FitButton(shot, Level).alpha, Lit) << "Level starts On";
+  EXPECT_GE(FitButton(shot, Start).alpha, SettledLit) << "Start starts On";
+  EXPECT_GE(FitButton(shot, Level).alpha, SettledLit) << "Level starts On";
   EXPECT_EQ(NonBlackBackground(shot), 0);
 }
 
-TEST_F(SceneE2e, PointerIsDrawnAtItsPositionOnTop) {
+TEST_P(SceneE2e, PointerIsDrawnAtItsPositionOnTop) {
   MoveTo(300, 100);
   SleepMs(150);
   Image first = Grab();
@@ -230,20 +252,20 @@ TEST_F(SceneE2e, PointerIsDrawnAtItsPositionOnTop) {
   MoveTo(450, 20);
   SleepMs(150);
   Image second = Grab();
-  WritePng(ArtifactPath("pointer_moved"), second);
+  WritePng(ArtifactPath(std::string("pointer_moved_") + DriverName(driver)), second);
   EXPECT_LE(PointerError(second), 2);
   EXPECT_EQ(NonBlackBackground(second), 0) << "something left behind at the old place";
 }
 
-TEST_F(SceneE2e, HoverLightsAButtonAndLeavingKeepsOnlyAnOnButtonLit) {
+TEST_P(SceneE2e, HoverLightsAButtonAndLeavingKeepsOnlyAnOnButtonLit) {
   // Level is On: lit while hovered and still lit after the pointer leaves.
   MoveTo(208, 68);
   double moved = NowMs();
   auto onLevel = Follow(Level, moved, 500);
-  EXPECT_GE(onLevel.back().fit.alpha, Lit) << Describe(onLevel);
+  EXPECT_GE(onLevel.back().fit.alpha, SettledLit) << Describe(onLevel);
   MoveTo(300, 100);
   SleepMs(500);
-  EXPECT_GE(FitButton(Grab(), Level).alpha, Lit);
+  EXPECT_GE(FitButton(Grab(), Level).alpha, SettledLit);
 
   // Stop is Off: hovering lights it within a few frames, leaving fades it.
   MoveTo(278, 68);
@@ -258,10 +280,10 @@ TEST_F(SceneE2e, HoverLightsAButtonAndLeavingKeepsOnlyAnOnButtonLit) {
   MoveTo(300, 100);
   moved = NowMs();
   auto leftStop = Follow(Stop, moved, 500);
-  EXPECT_LE(leftStop.back().fit.alpha, Dark) << Describe(leftStop);
+  EXPECT_LE(leftStop.back().fit.alpha, SettledDark) << Describe(leftStop);
 }
 
-TEST_F(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
+TEST_P(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
   MoveTo(300, 100);  // away from them: over a button its toggling pauses
   SleepMs(200);
   double from = NowMs();
@@ -281,38 +303,41 @@ TEST_F(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
     EXPECT_GE(highest[index], Lit);
     EXPECT_LE(lowest[index], Dark);
   }
-  EXPECT_GE(lowest[Start], Lit);
-  EXPECT_GE(lowest[Level], Lit);
+  EXPECT_GE(lowest[Start], SettledLit);
+  EXPECT_GE(lowest[Level], SettledLit);
   EXPECT_LE(highest[Stop], 3);
 }
 
 // Start, activated, switches off at once and lights again only after its
 // 400 ms hold has run out, a little over 600 ms later.
 enum class Activation { Click, Space };
-void PrintTo(Activation a, std::ostream* os) {
-  *os << (a == Activation::Click ? "Click" : "Space");
-}
 
-class StartActivationE2e : public SceneE2e, public ::testing::WithParamInterface<Activation> {};
+class StartActivationE2e : public SceneFixture,
+                           public ::testing::WithParamInterface<std::tuple<Driver, Activation>> {
+ protected:
+  void SetUp() override { Begin(std::get<0>(GetParam())); }
+  Activation activation() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
-  if (GetParam() == Activation::Click) {
+  if (activation() == Activation::Click) {
     MoveTo(138, 68);  // inside Start, with the pointer image clear of it
   } else {
     MoveTo(300, 100);
   }
   SleepMs(400);
-  ASSERT_GE(FitButton(Grab(), Start).alpha, Lit) << "Start is not lit before the activation";
+  ASSERT_GE(FitButton(Grab(), Start).alpha, SettledLit) << "Start is not lit before the activation";
 
+  // Taken before the input is sent: the program reads its own clock later.
   double activated;
-  if (GetParam() == Activation::Click) {
+  if (activation() == Activation::Click) {
     activated = NowMs();
-    ASSERT_TRUE(ClickLeft(display));
+    ASSERT_TRUE(ClickLeft(session));
   } else {
-    ASSERT_TRUE(KeyDown(display, "space"));
+    ASSERT_TRUE(KeyDown(session, "space"));
     SleepMs(100);
     activated = NowMs();
-    ASSERT_TRUE(KeyUp(display, "space"));
+    ASSERT_TRUE(KeyUp(session, "space"));
   }
   auto samples = Follow(Start, activated, 1500);
   std::string trace = Describe(samples);
@@ -327,21 +352,62 @@ TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
       EXPECT_LE(s.fit.alpha, Dark) << "lit during its hold at " << s.atMs << " ms";
     }
   }
+  // The hold ends in the first pass more than 600 ms after the program's
+  // reading, and the fade from a settled dark level up to Lit takes its time
+  // on top; the screenshot that shows it may have been asked for a little
+  // earlier.
+  const double earliestRelit = 600.0 + (Lit - SettledDark) / FadePerMs - GrabLagMs;
   auto relit =
       std::find_if(dark, samples.end(), [](const Sample& s) { return s.fit.alpha >= Lit; });
   ASSERT_NE(relit, samples.end()) << "never lit again: " << trace;
-  EXPECT_GE(relit->atMs, 600.0) << trace;
+  EXPECT_GE(relit->atMs, earliestRelit) << trace;
   EXPECT_LE(relit->atMs, 1200.0) << trace;
 
-  ASSERT_TRUE(HoldKey(display, "Escape"));
+  ASSERT_TRUE(HoldKey(session, "Escape"));
   ASSERT_TRUE(WaitProgram(session.program, 1000));
   EXPECT_EQ(session.program.exitCode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByClickAndBySpace, StartActivationE2e,
-                         ::testing::Values(Activation::Click, Activation::Space),
+                         ::testing::Combine(BothDrivers, ::testing::Values(Activation::Click,
+                                                                           Activation::Space)),
                          [](const auto& info) {
-                           return info.param == Activation::Click ? "Click" : "Space";
+                           return std::string(DriverName(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == Activation::Click ? "Click"
+                                                                                : "Space");
                          });
+
+// The window's close box closes nothing: the loop goes on and still takes
+// input, and Escape's release ends it with 0.
+TEST_P(SceneE2e, CloseRequestLeavesItRunningAndEscapeStillEndsIt) {
+  ASSERT_TRUE(SendCloseRequest(session));
+  SleepMs(700);
+  EXPECT_TRUE(ProgramAlive(session.program));
+  EXPECT_TRUE(WindowStillShown(session));
+
+  MoveTo(300, 100);
+  SleepMs(150);
+  Image shot = Grab();
+  EXPECT_LE(PointerError(shot), 2) << "no longer drawing or taking motion";
+
+  ASSERT_TRUE(HoldKey(session, "Escape"));
+  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  EXPECT_EQ(session.program.exitCode, 0);
+}
+
+TEST_P(SceneE2e, HoldingEscapeKeepsItRunningReleasingEndsItWithZero) {
+  ASSERT_TRUE(KeyDown(session, "Escape"));
+  SleepMs(700);  // some forty passes see the key down
+  EXPECT_TRUE(ProgramAlive(session.program)) << "ended while Escape was still down";
+
+  ASSERT_TRUE(KeyUp(session, "Escape"));
+  double released = NowMs();
+  ASSERT_TRUE(WaitProgram(session.program, 1000)) << "still running 1 s after the release";
+  EXPECT_LT(NowMs() - released, 1000.0);
+  EXPECT_EQ(session.program.exitCode, 0);
+  EXPECT_EQ(ProgramStderr(session.program), "") << "the normal end is silent";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnBothDrivers, SceneE2e, BothDrivers, DriverTestName());
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The real program's window, its end by Escape, the close box that closes
-// nothing, a start where the display or the graphics fail, and starts with a
-// shader cache directory that cannot take a write.
+// The real program's window on both drivers, a start where the display or
+// the graphics fail or a Wayland compositor cannot be reached, and starts
+// with a shader cache directory that cannot take a write. Escape and the
+// close box are in the scene's table of cases.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/e2e/drivers.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -19,57 +21,40 @@ namespace {
 // the rest is room for a loaded machine, not a promise of the program.
 constexpr int EndWaitMs = 3000;
 
-class ShellE2e : public ::testing::Test {
+class ShellE2e : public ::testing::TestWithParam<Driver> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(StartSession(session)) << "no private X server, program or window";
-    display = session.server.display;
-  }
+  void SetUp() override { START_SESSION_OR_SKIP(session, GetParam(), {}); }
   void TearDown() override { EndSession(session); }
 
   Session session;
-  std::string display;
 };
 
-TEST_F(ShellE2e, WindowHasItsTitleSizeAndPlace) {
-  WindowInfo info;
-  ASSERT_TRUE(QueryWindow(display, session.window, info));
-  EXPECT_EQ(info.title, "inlcude test");
-  EXPECT_EQ(info.x, 0);
-  EXPECT_EQ(info.y, 0);
-  EXPECT_EQ(info.width, 600);
-  EXPECT_EQ(info.height, 200);
+TEST_P(ShellE2e, WindowHasItsTitleSizeAndPlace) {
+  if (GetParam() == Driver::X11) {
+    WindowInfo info;
+    ASSERT_TRUE(QueryWindow(session.server.display, session.window, info));
+    EXPECT_EQ(info.title, "inlcude test");
+    EXPECT_EQ(info.x, 0);
+    EXPECT_EQ(info.y, 0);
+    EXPECT_EQ(info.width, 600);
+    EXPECT_EQ(info.height, 200);
+  } else {
+    // A Wayland client cannot place itself (sway's rule put it at (0, 0)),
+    // and sway's tree has no X-style title property: the title is what it
+    // was found by.
+    SwayWindow shown;
+    ASSERT_TRUE(FindSwayWindow(session.compositor, WindowTitle, shown)) << "no such title";
+    EXPECT_EQ(shown.width, 600);
+    EXPECT_EQ(shown.height, 200);
+  }
 
   Image shot;
-  ASSERT_TRUE(GrabWindow(session.connection, session.window, shot));
+  ASSERT_TRUE(GrabWindow(session, shot));
   EXPECT_EQ(shot.width, 600);
   EXPECT_EQ(shot.height, 200);
 }
 
-TEST_F(ShellE2e, HoldingEscapeKeepsItRunningReleasingEndsItWithZero) {
-  ASSERT_TRUE(WaitForPointerHeld(display, true)) << "the loop never ran with the focus";
-  ASSERT_TRUE(KeyDown(display, "Escape"));
-  SleepMs(700);  // some forty passes see the key down
-  EXPECT_TRUE(ProgramAlive(session.program)) << "ended while Escape was still down";
-
-  ASSERT_TRUE(KeyUp(display, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs)) << "still running after the release";
-  EXPECT_EQ(session.program.exitCode, 0);
-  EXPECT_EQ(ProgramStderr(session.program), "") << "the normal end is silent";
-}
-
-TEST_F(ShellE2e, CloseRequestLeavesItRunning) {
-  ASSERT_TRUE(WaitForPointerHeld(display, true)) << "the loop never ran with the focus";
-  ASSERT_TRUE(SendCloseRequest(display, session.window));
-  SleepMs(700);
-  EXPECT_TRUE(ProgramAlive(session.program));
-  EXPECT_EQ(FindWindowByTitle(display, WindowTitleRegex, 1000), session.window);
-
-  // The loop goes on taking input after the close request.
-  ASSERT_TRUE(HoldKey(display, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs));
-  EXPECT_EQ(session.program.exitCode, 0);
-}
+INSTANTIATE_TEST_SUITE_P(OnBothDrivers, ShellE2e, BothDrivers, DriverTestName());
 
 // A failed start-up still shuts down in order, then leaves one line saying
 // what could not be done and ends with 1.
@@ -224,5 +209,35 @@ TEST_P(ShellE2eShaderCache, StartsDrawsAndEndsSilently) {
 
 INSTANTIATE_TEST_SUITE_P(Directories, ShellE2eShaderCache, ::testing::ValuesIn(CacheCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No runtime directory: libwayland would add a line of its own.
+TEST(ShellE2eFailedStart, OnWaylandWithoutARuntimeDirectory) {
+  ExpectFailedStart({"SDL_VIDEODRIVER=wayland", "DISPLAY", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"},
+                    "button-bench: cannot open a window: no display: wayland: ");
+}
+
+// A compositor announced, none answering, and no X server to fall back on.
+TEST(ShellE2eFailedStart, OnWaylandWithNoCompositorAnswering) {
+  char pattern[] = "/tmp/bb-no-compositor-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  for (const char* driver : {"SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER"}) {
+    SCOPED_TRACE(driver);
+    ExpectFailedStart(
+        {driver, "DISPLAY", std::string("XDG_RUNTIME_DIR=") + pattern, "WAYLAND_DISPLAY=wayland-0"},
+        "button-bench: cannot open a window: no display: ");
+  }
+  rmdir(pattern);
+}
+
+// A compositor that runs but offers no OpenGL 3.3 core context.
+TEST(ShellE2eFailedStart, OnWaylandWithoutTheGraphicsTheScreenNeeds) {
+  Compositor compositor;
+  std::string whyNot;
+  if (!StartCompositor(compositor, &whyNot)) GTEST_SKIP() << "no headless sway: " << whyNot;
+  std::vector<std::string> env = CompositorEnv(compositor);
+  env.insert(env.end(), {"SDL_VIDEODRIVER=wayland", "MESA_GL_VERSION_OVERRIDE=2.1"});
+  ExpectFailedStart(env, "button-bench: cannot open the drawing screen: ");
+  StopCompositor(compositor);
+}
 
 }  // namespace

@@ -1,0 +1,171 @@
+// Focus on Wayland: another client's window takes the focus from the running
+// program and it is given back, as the X11 fault test does on Xvfb. While the
+// other window has it, the program's pointer stays, the seat's cursor is free
+// to go where it is sent (onto the other window) and no key or click acts;
+// once it is back, motion and keys act again, the cursor is held, and an
+// Escape released meanwhile ends the program only then.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/e2e/drivers.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+// Right of the row of buttons only the pointer is drawn.
+struct Box {
+  int x0, y0, x1, y1;
+};
+constexpr Box PointerArea{350, 0, 600, 200};
+constexpr Box MiddleButtons{70, 0, 280, 70};  // Start, Level, Stop: still unless acted on
+constexpr Box StartButton{70, 0, 140, 70};
+// A settled fade may still creep by one step (25 of 255 at 60 Hz) on a
+// shorter frame, which moves no channel by more than that; a hotkey acting
+// moves Start or Stop by far more. Three more for the GPU's rounding.
+constexpr int SettledCreep = 28;
+
+// Smallest box around what is not black in `area`; all 0 when nothing is.
+Box NonBlack(const Image& image, const Box& area) {
+  Box found{area.x1, area.y1, area.x0, area.y0};
+  for (int y = area.y0; y < area.y1; ++y) {
+    for (int x = area.x0; x < area.x1; ++x) {
+      const std::uint8_t* p = PixelAt(image, x, y);
+      if (p[0] || p[1] || p[2]) {
+        found = {std::min(found.x0, x), std::min(found.y0, y), std::max(found.x1, x + 1),
+                 std::max(found.y1, y + 1)};
+      }
+    }
+  }
+  return found.x1 > found.x0 ? found : Box{0, 0, 0, 0};
+}
+
+bool operator==(const Box& a, const Box& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+int MaxDifference(const Image& a, const Image& b, const Box& area) {
+  int worst = 0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    for (int x = area.x0; x < area.x1; ++x) {
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(PixelAt(a, x, y)[c] - PixelAt(b, x, y)[c]));
+    }
+  }
+  return worst;
+}
+
+class WaylandFocusE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    START_SESSION_OR_SKIP(session, Driver::Wayland, {});
+    SleepMs(300);  // first frames, relative pointer mode in force
+    ASSERT_TRUE(MovePointerBy(session, 450, 60));
+    SleepMs(400);  // Start and Level have faded in
+    ASSERT_TRUE(GrabWindow(session, before));
+    pointerBefore = NonBlack(before, PointerArea);
+    ASSERT_GT(pointerBefore.x1, pointerBefore.x0) << "no pointer drawn at (450, 60)";
+  }
+  void TearDown() override {
+    CloseWlOtherWindow(other);
+    EndSession(session);
+  }
+
+  // bb-wlwindow's window at (700, 400): sway gives a new window the focus.
+  void TakeFocusAway() {
+    ASSERT_TRUE(OpenWlOtherWindow(session.compositor, 120, 80, other))
+        << "the other window did not show";
+    SwayWindow w;
+    double deadline = NowMs() + 2000;
+    while (!(FindSwayWindow(session.compositor, OtherWindowTitle, w) && w.focused) &&
+           NowMs() < deadline) {
+      SleepMs(10);
+    }
+    ASSERT_TRUE(w.focused) << "the other window did not take the focus";
+    SleepMs(100);  // several passes see the focus gone
+  }
+
+  Image Grab() {
+    Image shot;
+    EXPECT_TRUE(GrabWindow(session, shot));
+    return shot;
+  }
+
+  Session session;
+  WlOtherWindow other;
+  Image before;
+  Box pointerBefore{};
+};
+
+// The seat's cursor sent onto the other window's middle, (760, 440), far
+// outside the program's window. While the pointer is locked sway turns such
+// a jump into relative motion for the program, as it would a tablet's.
+bool SendCursorOntoTheOtherWindow(Session& session) {
+  return SendInput(session.compositor, "abs 760 440 1280 720");
+}
+
+TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
+  TakeFocusAway();
+  // Without the focus the cursor goes where it is sent ...
+  ASSERT_TRUE(SendCursorOntoTheOtherWindow(session));
+  EXPECT_TRUE(WaitWlOtherLine(other, "enter", 1000)) << "the cursor did not reach the other window";
+  // ... and motion, a click (there: a click on the program's window would
+  // hand it the focus back, as on any Wayland desktop) and its hotkeys
+  // reach the other window only.
+  ASSERT_TRUE(MovePointerBy(session, 20, 10));
+  ASSERT_TRUE(ClickLeft(session));
+  ASSERT_TRUE(HoldKey(session, "space"));   // Start's hotkey
+  ASSERT_TRUE(HoldKey(session, "Return"));  // Stop's hotkey
+
+  // A hotkey acting would dim Start or light Stop for more than 600 ms.
+  double from = NowMs();
+  while (NowMs() - from < 700) {
+    Image shot = Grab();
+    EXPECT_EQ(NonBlack(shot, PointerArea), pointerBefore) << "the pointer moved";
+    EXPECT_LE(MaxDifference(shot, before, MiddleButtons), SettledCreep) << "a button changed";
+    SleepMs(30);
+  }
+  EXPECT_TRUE(ProgramAlive(session.program));
+
+  // Back in front, with the cursor over it again, input reaches it: motion
+  // from now on, and only that ...
+  ASSERT_TRUE(FocusSwayWindow(session.compositor, WindowTitle));
+  ASSERT_TRUE(SendInput(session.compositor, "abs 300 100 1280 720"));
+  EXPECT_TRUE(WaitWlOtherLine(other, "leave", 1000));
+  SleepMs(150);
+  ASSERT_TRUE(MovePointerBy(session, 10, 5));
+  SleepMs(150);
+  Box moved = NonBlack(Grab(), PointerArea);
+  EXPECT_EQ(moved.x0, pointerBefore.x0 + 10);
+  EXPECT_EQ(moved.y0, pointerBefore.y0 + 5);
+  // ... and keys: the same Space now switches Start off.
+  ASSERT_TRUE(HoldKey(session, "space"));
+  SleepMs(300);
+  EXPECT_GT(MaxDifference(Grab(), before, StartButton), 3 * SettledCreep)
+      << "Space did not reach Start";
+
+  // With the focus the cursor is held inside the window: sent away, it does
+  // not reach the other window.
+  ASSERT_TRUE(SendCursorOntoTheOtherWindow(session));
+  EXPECT_FALSE(WaitWlOtherLine(other, "enter", 300)) << "the cursor left the focused window";
+}
+
+TEST_F(WaylandFocusE2e, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
+  ASSERT_TRUE(KeyDown(session, "Escape"));
+  SleepMs(150);  // seen down by several keyboard snapshots
+  TakeFocusAway();
+  ASSERT_TRUE(KeyUp(session, "Escape"));
+
+  SleepMs(500);
+  ASSERT_TRUE(ProgramAlive(session.program)) << "Escape's release was seen without the focus";
+
+  ASSERT_TRUE(FocusSwayWindow(session.compositor, WindowTitle));
+  double refocused = NowMs();
+  ASSERT_TRUE(WaitProgram(session.program, 1000)) << "Escape not seen after the focus returned";
+  EXPECT_EQ(session.program.exitCode, 0);
+  EXPECT_LT(NowMs() - refocused, 1000.0);
+}
+
+}  // namespace
