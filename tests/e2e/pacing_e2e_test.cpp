@@ -1,0 +1,95 @@
+// Frames keep to the display's refresh on both drivers: on Xvfb, where a
+// swap returns at once, the program sleeps to its own deadlines; on sway the
+// swap itself waits for the compositor's frame. Timed from outside by the
+// preloaded swap shim. The bounds only catch a loop that spins or stalls;
+// the precise figures are printed for the record.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/drivers.h"
+#include "tests/e2e/harness.h"
+
+#ifndef BB_SWAP_SHIM_PATH
+#define BB_SWAP_SHIM_PATH ""
+#endif
+
+namespace {
+
+constexpr double PeriodMs = 1000.0 / 60.0;  // Xvfb's assumed rate, sway's headless output
+
+class PacingE2e : public ::testing::TestWithParam<Driver> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bb-swaps-XXXXXX";
+    int file = mkstemp(pattern);
+    ASSERT_GE(file, 0);
+    close(file);
+    swapLog = pattern;
+    START_SESSION_OR_SKIP(
+        session, GetParam(),
+        (std::vector<std::string>{"LD_PRELOAD=" BB_SWAP_SHIM_PATH, "BB_SWAP_LOG=" + swapLog}));
+  }
+  void TearDown() override {
+    EndSession(session);
+    unlink(swapLog.c_str());
+  }
+
+  Session session;
+  std::string swapLog;
+};
+
+std::vector<double> SwapTimesMs(const std::string& path) {
+  std::vector<double> stamps;
+  std::ifstream in(path);
+  long long ns = 0;
+  while (in >> ns) stamps.push_back(static_cast<double>(ns) / 1e6);
+  return stamps;
+}
+
+TEST_P(PacingE2e, FramesFollowTheRefreshWhileTheButtonsFadeAndBlink) {
+  ASSERT_TRUE(MovePointerBy(session, 300, 100));
+  SleepMs(500);  // past the start-up frames
+  double from = NowMs();
+  // Hover fades on Level and Stop meanwhile, and the outer buttons blink.
+  ASSERT_TRUE(MovePointerBy(session, -125, -60));
+  SleepMs(1000);
+  ASSERT_TRUE(MovePointerBy(session, 70, 0));
+  SleepMs(1000);
+  ASSERT_TRUE(MovePointerBy(session, 55, 60));
+  SleepMs(1000);
+  double to = NowMs();
+
+  std::vector<double> intervals;
+  double previous = -1.0;
+  for (double stamp : SwapTimesMs(swapLog)) {
+    if (stamp < from || stamp > to) continue;
+    if (previous >= 0.0) intervals.push_back(stamp - previous);
+    previous = stamp;
+  }
+  ASSERT_GT(intervals.size(), 10u) << "no swaps recorded; is the shim preloaded?";
+  std::vector<double> sorted = intervals;
+  std::sort(sorted.begin(), sorted.end());
+  double total = 0.0;
+  for (double i : intervals) total += i;
+  const double rate = 1000.0 * intervals.size() / total;
+  const double median = sorted[sorted.size() / 2];
+  const double p99 = sorted[(sorted.size() * 99 + 99) / 100 - 1];
+  std::printf("%s: %zu intervals, %.2f frames/s, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              DriverName(GetParam()), intervals.size(), rate, median, p99, sorted.back());
+
+  EXPECT_GE(rate, 54.0) << "frames lost";
+  EXPECT_LE(rate, 66.0) << "frames faster than the refresh: the loop is not paced";
+  EXPECT_LE(p99, 2 * PeriodMs);
+  EXPECT_LE(sorted.back(), 4 * PeriodMs);
+  EXPECT_TRUE(ProgramAlive(session.program));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnBothDrivers, PacingE2e, BothDrivers, DriverTestName());
+
+}  // namespace
