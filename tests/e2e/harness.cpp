@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -1001,6 +1002,15 @@ bool WaylandKey(Session& session, const std::string& key, bool down) {
 bool MovePointerBy(Session& session, int dx, int dy) {
   if (session.driver == Driver::X11) return MovePointerBy(session.server.display, dx, dy);
   return SendInput(session.compositor, "move " + std::to_string(dx) + " " + std::to_string(dy));
+}
+
+bool NudgePointer(Session& session, int dx, int dy) {
+  if (session.driver == Driver::Wayland) return MovePointerBy(session, dx, dy);
+  if (!session.connection) return false;
+  Display* d = session.connection->display;
+  bool sent = XTestFakeRelativeMotionEvent(d, dx, dy, CurrentTime) != 0;
+  XFlush(d);
+  return sent;
 }
 
 bool ClickLeft(Session& session) {

@@ -199,6 +199,9 @@ void EndSession(Session& session);  // closes the connection, stops program and 
 // The same acts on either driver. Key names are xdotool's ("space",
 // "Escape", "Return", "Tab", "Shift_L", "Shift_R", "a".."z").
 bool MovePointerBy(Session& session, int dx, int dy);
+// The same motion without starting a tool: XTest on the session's own
+// connection, or one bb-wlinput line; quick enough to send every few ms.
+bool NudgePointer(Session& session, int dx, int dy);
 bool ClickLeft(Session& session);
 bool KeyDown(Session& session, const std::string& key);
 bool KeyUp(Session& session, const std::string& key);

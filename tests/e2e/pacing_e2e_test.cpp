@@ -1,8 +1,10 @@
 // Frames keep to the display's refresh on both drivers: on Xvfb, where a
 // swap returns at once, the program sleeps to its own deadlines; on sway the
 // swap itself waits for the compositor's frame. Timed from outside by the
-// preloaded swap shim. The bounds only catch a loop that spins or stalls;
-// the precise figures are printed for the record.
+// preloaded swap shim while the pointer moves a pixel every few ms, so that
+// every frame differs from the one before and must be presented. The bounds
+// only catch a loop that spins or stalls; the precise figures are printed
+// for the record.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,17 +54,16 @@ std::vector<double> SwapTimesMs(const std::string& path) {
   return stamps;
 }
 
-TEST_P(PacingE2e, FramesFollowTheRefreshWhileTheButtonsFadeAndBlink) {
+TEST_P(PacingE2e, FramesFollowTheRefreshWhileThePointerMoves) {
   ASSERT_TRUE(MovePointerBy(session, 300, 100));
   SleepMs(500);  // past the start-up frames
+  // Right along the empty row below the buttons and back, a pixel every
+  // 5 ms: a few steps in every frame.
   double from = NowMs();
-  // Hover fades on Level and Stop meanwhile, and the outer buttons blink.
-  ASSERT_TRUE(MovePointerBy(session, -125, -60));
-  SleepMs(1000);
-  ASSERT_TRUE(MovePointerBy(session, 70, 0));
-  SleepMs(1000);
-  ASSERT_TRUE(MovePointerBy(session, 55, 60));
-  SleepMs(1000);
+  for (int step = 0; step < 560; ++step) {
+    ASSERT_TRUE(NudgePointer(session, step < 280 ? 1 : -1, 0));
+    SleepMs(5);
+  }
   double to = NowMs();
 
   std::vector<double> intervals;
