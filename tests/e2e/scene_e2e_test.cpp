@@ -257,6 +257,20 @@ TEST_P(SceneE2e, PointerIsDrawnAtItsPositionOnTop) {
   EXPECT_EQ(NonBlackBackground(second), 0) << "something left behind at the old place";
 }
 
+TEST_P(SceneE2e, PointerMotionIsClampedToTheScreen) {
+  // Far past the bottom-right corner: the pointer stops at (599, 199), so
+  // the way back starts from there, not from where the motion would lead.
+  ASSERT_TRUE(MovePointerBy(session, 3000, 2000));
+  SleepMs(100);
+  ASSERT_TRUE(MovePointerBy(session, -150, -120));
+  pointerX = 599 - 150;
+  pointerY = 199 - 120;
+  SleepMs(150);
+  Image shot = Grab();
+  EXPECT_LE(PointerError(shot), 2);
+  EXPECT_EQ(NonBlackBackground(shot), 0) << "the pointer is not where clamping puts it";
+}
+
 TEST_P(SceneE2e, HoverLightsAButtonAndLeavingKeepsOnlyAnOnButtonLit) {
   // Level is On: lit while hovered and still lit after the pointer leaves.
   MoveTo(208, 68);
