@@ -1053,6 +1053,27 @@ bool GrabWindow(Session& session, Image& image) {
   return GrabScreenArea(session.compositor, w.x, w.y, w.width, w.height, image);
 }
 
+bool WaitUntilDriven(Session& session) {
+  if (session.driver == Driver::X11) return WaitForPointerHeld(session.server.display, true);
+  double deadline = NowMs() + 5000;
+  while (NowMs() < deadline) {
+    SwayWindow w;
+    Image shot;
+    bool drawn = false;
+    if (FindSwayWindow(session.compositor, WindowTitle, w) && w.focused &&
+        GrabWindow(session, shot) && shot.height > 35) {
+      for (int x = 0; x < 350 && x < shot.width && !drawn; ++x)
+        drawn = PixelAt(shot, x, 35)[1] != 0;
+    }
+    if (drawn) {
+      SleepMs(100);
+      return true;
+    }
+    SleepMs(20);
+  }
+  return false;
+}
+
 bool WindowStillShown(Session& session) {
   if (session.driver == Driver::X11) {
     return FindWindowByTitle(session.server.display, WindowTitleRegex, 1000) == session.window;

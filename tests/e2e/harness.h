@@ -209,6 +209,12 @@ bool HoldKey(Session& session, const std::string& key, int holdMs = 100);
 bool SendCloseRequest(Session& session);
 bool GrabWindow(Session& session, Image& image);  // the client area as shown
 bool WindowStillShown(Session& session);          // the program's window is still there
+// Until the program's loop runs with the focus, so that input reaches it:
+// on X11 until relative mode holds the cursor (WaitForPointerHeld), on
+// Wayland (where a jump of the cursor would reach the program as motion)
+// until sway reports the window focused and a frame with the buttons shows,
+// then a few passes more. false when that does not come within 5 s.
+bool WaitUntilDriven(Session& session);
 
 // Milliseconds from a monotonic clock, for timing what the screen shows.
 double NowMs();

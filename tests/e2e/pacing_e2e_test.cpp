@@ -55,6 +55,7 @@ std::vector<double> SwapTimesMs(const std::string& path) {
 }
 
 TEST_P(PacingE2e, FramesFollowTheRefreshWhileThePointerMoves) {
+  ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
   ASSERT_TRUE(MovePointerBy(session, 300, 100));
   SleepMs(500);  // past the start-up frames
   // Right along the empty row below the buttons and back, a pixel every

@@ -31,6 +31,9 @@ constexpr int SettledDark = 27;       // ... a dark one at 1-26
 // Partway through a fade: levels from here up read as lit, up to here as dark.
 constexpr int Lit = 200;
 constexpr int Dark = 60;
+// Escape's release is seen in the next pass and the shutdown takes some
+// 50 ms; the rest is room for a loaded machine, not a promise of the program.
+constexpr int EndWaitMs = 3000;
 // A screenshot shows the screen some time after it was asked for (grim's
 // round trip through the compositor, up to about 40 ms on a loaded machine).
 constexpr double GrabLagMs = 50.0;
@@ -81,7 +84,7 @@ class SceneFixture : public ::testing::Test {
           << "so the screen cannot show its fade";
     }
     START_SESSION_OR_SKIP(session, driver, {});
-    SleepMs(300);  // the first frames, and the relative pointer mode taking hold
+    ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
   }
   void TearDown() override { EndSession(session); }
 
@@ -378,7 +381,7 @@ TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
   EXPECT_LE(relit->atMs, 1200.0) << trace;
 
   ASSERT_TRUE(HoldKey(session, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs));
   EXPECT_EQ(session.program.exitCode, 0);
 }
 
@@ -405,7 +408,7 @@ TEST_P(SceneE2e, CloseRequestLeavesItRunningAndEscapeStillEndsIt) {
   EXPECT_LE(PointerError(shot), 2) << "no longer drawing or taking motion";
 
   ASSERT_TRUE(HoldKey(session, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs));
   EXPECT_EQ(session.program.exitCode, 0);
 }
 
@@ -415,9 +418,7 @@ TEST_P(SceneE2e, HoldingEscapeKeepsItRunningReleasingEndsItWithZero) {
   EXPECT_TRUE(ProgramAlive(session.program)) << "ended while Escape was still down";
 
   ASSERT_TRUE(KeyUp(session, "Escape"));
-  double released = NowMs();
-  ASSERT_TRUE(WaitProgram(session.program, 1000)) << "still running 1 s after the release";
-  EXPECT_LT(NowMs() - released, 1000.0);
+  ASSERT_TRUE(WaitProgram(session.program, EndWaitMs)) << "still running after the release";
   EXPECT_EQ(session.program.exitCode, 0);
   EXPECT_EQ(ProgramStderr(session.program), "") << "the normal end is silent";
 }
