@@ -7,9 +7,9 @@
 #include <epoxy/gl.h>
 
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
-#include <ctime>
+
+#include "bench/pacer.h"
 
 namespace {
 
@@ -17,60 +17,6 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void OnTerminate(int) {
   stopRequested = 1;
-}
-
-std::int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-void SleepUntil(std::int64_t deadlineNs) {
-  timespec when{};
-  when.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
-  when.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) != 0) {
-  }
-}
-
-// Where the swap does not wait for the retrace (Xvfb, llvmpipe) the loop waits
-// for the next refresh tick itself: absolute deadlines, so that sleep overshoot
-// does not add up, and a fresh start after a stall instead of a burst of
-// catch-up frames.
-// A driver that accepts swap interval 1 may still return from swaps at once;
-// a run of swaps shorter than half a period switches to sleeping as well.
-constexpr int ShortSwapsBeforePacing = 8;
-
-struct Pacer {
-  bool selfPaced = false;
-  std::int64_t periodNs = 0;
-  std::int64_t nextNs = 0;
-  std::int64_t lastSwapNs = 0;
-  int shortSwaps = 0;
-};
-
-// Paced like the program: the frame is rasterised before the wait and the
-// swap lands on the deadline.
-void WaitForDeadline(Pacer& pacer) {
-  if (!pacer.selfPaced) return;
-  glFinish();
-  const std::int64_t now = MonotonicNs();
-  pacer.nextNs = pacer.nextNs == 0 ? now : pacer.nextNs + pacer.periodNs;
-  if (now - pacer.nextNs > pacer.periodNs) {
-    pacer.nextNs = now;
-  } else if (pacer.nextNs > now) {
-    SleepUntil(pacer.nextNs);
-  }
-}
-
-// Notices a driver whose swaps return at once and switches to sleeping.
-void NoteSwap(Pacer& pacer) {
-  if (pacer.selfPaced) return;
-  const std::int64_t now = MonotonicNs();
-  bool isShort = pacer.lastSwapNs != 0 && now - pacer.lastSwapNs < pacer.periodNs / 2;
-  pacer.shortSwaps = isShort ? pacer.shortSwaps + 1 : 0;
-  pacer.lastSwapNs = now;
-  if (pacer.shortSwaps >= ShortSwapsBeforePacing) pacer.selfPaced = true;
 }
 
 }  // namespace
@@ -104,7 +50,7 @@ int main() {
     return 1;
   }
 
-  Pacer pacer;
+  bench::Pacer pacer;
   pacer.selfPaced = SDL_GL_SetSwapInterval(1) != 0;
   SDL_DisplayMode mode{};
   int refresh = 60;
@@ -119,9 +65,9 @@ int main() {
   bool running = true;
   while (running && stopRequested == 0) {
     glClear(GL_COLOR_BUFFER_BIT);
-    WaitForDeadline(pacer);
+    bench::WaitForDeadline(pacer);
     SDL_GL_SwapWindow(window);
-    NoteSwap(pacer);
+    bench::NoteSwap(pacer);
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {

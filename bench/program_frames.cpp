@@ -82,6 +82,10 @@ void OwnFrame() {
 
 }  // namespace
 
+void RunOwnFrames(int count) {
+  for (int i = 0; i < count; ++i) OwnFrame();
+}
+
 static void BM_OwnFrame(benchmark::State& state) {
   for (int warm = 0; warm < 100; ++warm) OwnFrame();
   std::uint64_t before = AllocationCount();

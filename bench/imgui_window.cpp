@@ -1,0 +1,139 @@
+// The program's scene as a whole Dear ImGui program (bench/imgui_scene.h) on
+// Debian's stock SDL2 and OpenGL3 backends: the same 600 x 200 window, the
+// same two images as textures, the same pacing as the program and the bare
+// window, so that the harness can measure all three from outside alike.
+//
+// Ends on the release of Escape (as the program does) or on SIGTERM.
+#include <SDL2/SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <png.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "assets/images.h"
+#include "bench/imgui_scene.h"
+#include "bench/pacer.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnTerminate(int) {
+  stopRequested = 1;
+}
+
+// An embedded PNG as an RGBA texture, sampled nearest as the program samples
+// its sprites; 0 when it does not decode.
+GLuint TextureFromPng(const std::uint8_t* data, std::size_t size) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, data, size) == 0) return 0;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return 0;
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
+               static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return texture;
+}
+
+ImTextureID AsTextureId(GLuint texture) {
+  return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "bb-imgui-window: %s: %s\n", what, SDL_GetError());
+  SDL_Quit();
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  std::signal(SIGTERM, OnTerminate);
+  std::signal(SIGINT, OnTerminate);
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("cannot start SDL");
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  SDL_Window* window = SDL_CreateWindow("imgui scene", 0, 0, 600, 200, SDL_WINDOW_OPENGL);
+  if (window == nullptr) return Fail("cannot open a window");
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (context == nullptr) return Fail("cannot create a GL context");
+  // The program draws its own pointer and shows no other.
+  SDL_ShowCursor(SDL_DISABLE);
+
+  bench::Pacer pacer;
+  pacer.selfPaced = SDL_GL_SetSwapInterval(1) != 0;
+  SDL_DisplayMode mode{};
+  int refresh = 60;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh = mode.refresh_rate;
+  }
+  pacer.periodNs = 1000000000 / refresh;
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  SetImGuiSceneStyle();
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, context) || !ImGui_ImplOpenGL3_Init("#version 330")) {
+    return Fail("cannot start the ImGui backends");
+  }
+
+  GLuint sheet = TextureFromPng(ButtonSheetImage, ButtonSheetImageSize);
+  GLuint pointer = TextureFromPng(PointerImage, PointerImageSize);
+  if (sheet == 0 || pointer == 0) return Fail("cannot decode the embedded images");
+
+  bool running = true;
+  while (running && stopRequested == 0) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        running = false;
+      }
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    BuildImGuiScene(AsTextureId(sheet), AsTextureId(pointer));
+    ImGui::Render();
+
+    glViewport(0, 0, 600, 200);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    bench::WaitForDeadline(pacer);
+    SDL_GL_SwapWindow(window);
+    bench::NoteSwap(pacer);
+  }
+
+  glDeleteTextures(1, &sheet);
+  glDeleteTextures(1, &pointer);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
