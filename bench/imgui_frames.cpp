@@ -1,7 +1,7 @@
 // The scene's per-frame UI work in Dear ImGui (bench/imgui_scene.h), as the
 // yardstick for the program's own, with the pointer over a button. The
-// renderer is null: the draw lists are built and walked, nothing
-// is drawn, as the program's headless frame hands its quads to no GPU.
+// renderer is null: the draw lists are built and walked, nothing is drawn,
+// as the program's headless frame hands its quads to no GPU.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
