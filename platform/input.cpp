@@ -54,7 +54,7 @@ void ResetInput() {
 }
 
 void Pump() {
-  if (!State().headless && State().window) SdlPumpEvents();
+  if (!State().headless && State().window) State().backend->pumpEvents();
 }
 
 }  // namespace platform_internal
@@ -107,7 +107,7 @@ int PollMouse() {
   if (!s.mouse) return 0;
   Pump();
   bool focused = raw.focused;
-  if (!s.headless && s.window) SdlSetRelativeMouse(focused);
+  if (!s.headless && s.window) s.backend->setRelativeMouse(focused);
   if (focused) {
     int width = s.screen ? s.screenWidth : 600;
     int height = s.screen ? s.screenHeight : 200;

@@ -1,20 +1,18 @@
 // Internals shared by the platform's source files; nothing outside platform/
 // includes this. The shared logic (services, message queue, keyboard marks,
-// pointer, sprites, quads and their batch) lives in plain files; everything
-// that touches SDL sits in window_sdl.cpp and everything that touches GL in
-// renderer_gl.cpp, behind the few functions declared at the end. Headless
-// mode simply never calls those.
+// pointer, sprites, quads and their batch) lives in plain files and reaches
+// the window, the device and the clock only through the running backend
+// (platform/backend.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
-
-struct SDL_Window;
 
 namespace platform_internal {
 
@@ -23,8 +21,9 @@ namespace platform_internal {
 // ---------------------------------------------------------------------------
 
 struct Services {
-  bool base = false;      // InitRuntimeServices succeeded
-  bool headless = false;  // mode the running services were started in
+  bool base = false;                      // InitRuntimeServices succeeded
+  bool headless = false;                  // mode the running services were started in
+  const Backend* backend = &RealBackend;  // the one the running services were started on
   bool png = false;
   bool sprites = false;
   bool quads = false;
@@ -41,6 +40,8 @@ struct Services {
 Services& State();
 
 void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+Tick MonotonicTick();  // milliseconds of the monotonic clock, truncated to 32 bits
 
 // ---------------------------------------------------------------------------
 // Window messages (events.cpp)
@@ -122,70 +123,9 @@ void FrameWasSkipped();   // the frame was found on screen; a new frame starts e
 void ForgetShownFrame();  // nothing is on screen (a new screen)
 bool RedrawShownFrame();  // into the back buffer; false when it cannot be drawn the same again
 
-// One step of a frame: a clear (quadCount 0) or a stretch of quads drawn
-// with one texture and one blend pair. No padding, so that two frames
-// compare byte for byte.
-struct FrameStep {
-  std::size_t firstQuad, quadCount;
-  std::uint64_t generation;  // of the texture's contents when the step was recorded
-  int sprite;
-  std::uint32_t texture;  // the sprite's GL name when the step was recorded
-  int blendSrc, blendDst;
-  std::uint32_t clearColour;
-  std::uint32_t padding;  // always 0
-};
-
 // The window lost what it showed: draws the presented frame again at once,
 // or leaves it to the next present when a frame is being drawn or cannot be
 // drawn the same again (window.cpp).
 void RepaintWindow();
-
-// ---------------------------------------------------------------------------
-// SDL (window_sdl.cpp)
-// ---------------------------------------------------------------------------
-
-bool SdlInitBase();  // restricts the video drivers unless SDL_VIDEODRIVER is set
-void SdlQuitBase();
-bool SdlOpenWindow(int x, int y, int width, int height, const char* title);
-void SdlCloseWindow();
-std::intptr_t SdlWindowHandle();
-void SdlPumpEvents();  // into the message queue and RawInput
-void SdlSetRelativeMouse(bool on);
-void SdlSwapPaced();  // swap on the next refresh deadline (sleeping to it when swaps do not block)
-void SdlWaitPaced();  // wait for that deadline without swapping (the frame is on screen already)
-void SdlSwapNow();    // swap without pacing (repainting an exposed window)
-bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
-void SdlDestroyGlContext();
-void SdlDrawableSize(int& width, int& height);
-// PcScanCodeOf is declared in platform/testing.h, which its test includes.
-
-// Before SDL starts video: Mesa's threads, its own error lines and a shader
-// cache turned off where its directory cannot take it (mesa_environment.cpp).
-void PrepareMesaEnvironment();
-// Around one SDL call that creates the window or its context
-// (x_error_trap.cpp): an X error inside it is noted instead of ending the
-// process, and other libraries' lines on standard error are held back.
-// Disarm, given SDL's reason when the call failed, returns null when it
-// succeeded without an X error (the held lines then go on to standard error);
-// otherwise the reason to report, with the first held line, which is dropped.
-void ArmCreationTrap();
-const char* DisarmCreationTrap(SDL_Window* window, const char* sdlFailure);
-
-// ---------------------------------------------------------------------------
-// GL (renderer_gl.cpp); only called while the screen is open
-// ---------------------------------------------------------------------------
-
-bool GlOpenScreen(int width, int height);  // pipeline ready for a screen of that size
-void GlCloseScreen();
-void GlFinish();  // waits until everything drawn so far is rasterised
-std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
-                              const std::uint8_t* rgba);  // (re)fills; returns the name
-void GlDeleteTexture(std::uint32_t texture);
-// Draws steps [from, to) straight into the window's back buffer, where the
-// screen sits at (State().screenX, screenY); from 0 also blackens whatever of
-// the drawable lies outside the screen. One draw call per stretch of quads.
-void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
-                 std::size_t from, std::size_t to);
-bool GlReadScreen(std::uint8_t* rgba);  // the screen's part of the back buffer, rows top first
 
 }  // namespace platform_internal

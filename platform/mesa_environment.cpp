@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/internal.h"
+#include "platform/backend_real.h"
 
 namespace platform_internal {
 namespace {

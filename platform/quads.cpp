@@ -70,7 +70,7 @@ std::uint32_t PrepareTexture(Sprite& sprite) {
     // A re-upload replaces what quads already in the batch were meant to show.
     if (sprite.texture != 0) FlushQuadBatch();
     sprite.texture =
-        GlUploadTexture(sprite.texture, sprite.width, sprite.height, sprite.pixels.data());
+        s.backend->uploadTexture(sprite.texture, sprite.width, sprite.height, sprite.pixels.data());
     sprite.textureStale = false;
     sprite.generation = ++lastGeneration;
   }
@@ -115,8 +115,8 @@ void FlushQuadBatch() {
   if (batch.drawn == count) return;
   Services& s = State();
   if (!s.headless && s.screen) {
-    GlDrawSteps(batch.frame.vertices.data(), batch.frame.vertices.size() / 4,
-                batch.frame.steps.data(), batch.drawn, count);
+    s.backend->drawSteps(batch.frame.vertices.data(), batch.frame.vertices.size() / 4,
+                         batch.frame.steps.data(), batch.drawn, count);
     s.frameDrawn = true;
   }
   batch.drawn = count;
@@ -167,8 +167,8 @@ void ForgetShownFrame() {
 bool RedrawShownFrame() {
   const Services& s = State();
   if (!batch.onScreen || s.headless || !s.screen || !TexturesUnchanged(batch.shown)) return false;
-  GlDrawSteps(batch.shown.vertices.data(), batch.shown.vertices.size() / 4,
-              batch.shown.steps.data(), 0, batch.shown.steps.size());
+  s.backend->drawSteps(batch.shown.vertices.data(), batch.shown.vertices.size() / 4,
+                       batch.shown.steps.data(), 0, batch.shown.steps.size());
   return true;
 }
 

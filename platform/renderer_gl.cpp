@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/internal.h"
+#include "platform/backend_real.h"
 
 namespace platform_internal {
 namespace {

@@ -38,7 +38,9 @@ struct ScriptedClock {
 };
 ScriptedClock scriptedClock;
 
-std::uint32_t MonotonicMilliseconds() {
+}  // namespace
+
+Tick platform_internal::MonotonicTick() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   // Truncating to 32 bits is the wrap the counter is specified with.
@@ -46,8 +48,6 @@ std::uint32_t MonotonicMilliseconds() {
                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
 }
-
-}  // namespace
 
 void SelectHeadlessMode() {
   headlessSelected = true;
@@ -79,7 +79,7 @@ int InitRuntimeServices() {
   lastError[0] = '\0';
   s = Services{};
   s.headless = headlessSelected;
-  if (!s.headless && !SdlInitBase()) return 0;
+  if (!s.headless && !s.backend->start()) return 0;
   ResetInput();
   ClearMessages();
   ResetBlending();
@@ -129,15 +129,12 @@ void FreeRuntimeServices() {
   // Sounds: none are ever loaded, so there is nothing to release.
   s.keyboard = false;
   if (s.mouse) {
-    if (!s.headless && s.window) SdlSetRelativeMouse(false);
+    if (!s.headless && s.window) s.backend->setRelativeMouse(false);
     s.mouse = false;
   }
   if (s.screen) {
     ForgetAllTextures();
-    if (!s.headless) {
-      GlCloseScreen();
-      SdlDestroyGlContext();
-    }
+    if (!s.headless) s.backend->closeScreen();
     s.screen = false;
   }
   FreeAllSprites();
@@ -145,12 +142,12 @@ void FreeRuntimeServices() {
   FreeAllQuads();
   s.quads = false;
   if (s.window) {
-    if (!s.headless) SdlCloseWindow();
+    if (!s.headless) s.backend->closeWindow();
     s.window = false;
   }
   ClearMessages();
   if (s.base) {
-    if (!s.headless) SdlQuitBase();
+    if (!s.headless) s.backend->stop();
     s.base = false;
   }
   s.png = false;
@@ -160,7 +157,7 @@ void FreeRuntimeServices() {
 
 std::uint32_t TickCount() {
   if (headlessSelected && !scriptedClock.real) return scriptedClock.tick;
-  return MonotonicMilliseconds();
+  return RealBackend.tickCount();
 }
 
 int PlaySound(int /*sound*/) {

@@ -26,7 +26,7 @@ DecodeCost lastDecodeCost;
 void DropTexture(Sprite& sprite) {
   if (sprite.texture == 0) return;
   FlushQuadBatch();
-  GlDeleteTexture(sprite.texture);
+  State().backend->deleteTexture(sprite.texture);
   sprite.texture = 0;
 }
 
@@ -72,7 +72,7 @@ Sprite* FindSprite(int id) {
 void ForgetAllTextures() {
   FlushQuadBatch();
   for (auto& [id, sprite] : sprites) {
-    if (sprite.texture != 0 && !State().headless) GlDeleteTexture(sprite.texture);
+    if (sprite.texture != 0 && !State().headless) State().backend->deleteTexture(sprite.texture);
     sprite.texture = 0;
     sprite.textureStale = true;
   }

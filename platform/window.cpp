@@ -28,7 +28,7 @@ int OpenMainWindow(int number, int x, int y, int width, int height, const char* 
     SetError("window size %d x %d is not valid", width, height);
     return 0;
   }
-  if (!s.headless && !SdlOpenWindow(x, y, width, height, title ? title : "")) return 0;
+  if (!s.headless && !s.backend->openWindow(x, y, width, height, title ? title : "")) return 0;
   s.window = true;
   ClearMessages();
   return 1;
@@ -37,7 +37,7 @@ int OpenMainWindow(int number, int x, int y, int width, int height, const char* 
 std::intptr_t MainWindowHandle(int number) {
   const Services& s = State();
   if (number != 0 || !s.window) return 0;
-  return s.headless ? HeadlessWindowHandle : SdlWindowHandle();
+  return s.headless ? HeadlessWindowHandle : s.backend->windowHandle();
 }
 
 int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) {
@@ -55,13 +55,7 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
     SetError("screen %d x %d at (%d, %d) is not valid", width, height, x, y);
     return 0;
   }
-  if (!s.headless) {
-    if (!SdlCreateGlContext()) return 0;
-    if (!GlOpenScreen(width, height)) {
-      SdlDestroyGlContext();
-      return 0;
-    }
-  }
+  if (!s.headless && !s.backend->openScreen(width, height)) return 0;
   s.screen = true;
   s.screenX = x;
   s.screenY = y;
@@ -88,12 +82,12 @@ int PresentFrame() {
     return 0;
   }
   if (!s.repaintPending && FrameIsOnScreen()) {
-    if (!s.headless) SdlWaitPaced();
+    if (!s.headless) s.backend->waitPaced();
     FrameWasSkipped();
     return 1;
   }
   FlushQuadBatch();
-  if (!s.headless) SdlSwapPaced();
+  if (!s.headless) s.backend->swapPaced();
   FrameWasShown();
   s.repaintPending = false;
   ++s.presents;
@@ -110,7 +104,7 @@ void RepaintWindow() {
     s.repaintPending = true;
     return;
   }
-  SdlSwapNow();
+  s.backend->swapNow();
 }
 
 }  // namespace platform_internal
@@ -119,7 +113,7 @@ int ReadScreenPixels(std::uint8_t* rgba) {
   const Services& s = State();
   if (s.headless || !s.screen || rgba == nullptr) return 0;
   FlushQuadBatch();
-  return GlReadScreen(rgba) ? 1 : 0;
+  return s.backend->readScreen(rgba) ? 1 : 0;
 }
 
 std::uint64_t PresentsSwapped() {

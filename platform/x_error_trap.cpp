@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/internal.h"
+#include "platform/backend_real.h"
 
 namespace platform_internal {
 namespace {

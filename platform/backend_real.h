@@ -1,0 +1,64 @@
+// The real backend's two halves, for backend_real.cpp, which puts them
+// behind the backend table: SDL2 (window_sdl.cpp) and OpenGL 3.3 core
+// (renderer_gl.cpp), with the X error trap and the Mesa environment they
+// need. Only the real backend's files include this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/internal.h"
+
+struct SDL_Window;
+
+namespace platform_internal {
+
+// ---------------------------------------------------------------------------
+// SDL (window_sdl.cpp)
+// ---------------------------------------------------------------------------
+
+bool SdlInitBase();  // restricts the video drivers unless SDL_VIDEODRIVER is set
+void SdlQuitBase();
+bool SdlOpenWindow(int x, int y, int width, int height, const char* title);
+void SdlCloseWindow();
+std::intptr_t SdlWindowHandle();
+void SdlPumpEvents();  // into the message queue and RawInput
+void SdlSetRelativeMouse(bool on);
+void SdlSwapPaced();  // swap on the next refresh deadline (sleeping to it when swaps do not block)
+void SdlWaitPaced();  // wait for that deadline without swapping (the frame is on screen already)
+void SdlSwapNow();    // swap without pacing (repainting an exposed window)
+bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
+void SdlDestroyGlContext();
+void SdlDrawableSize(int& width, int& height);
+// PcScanCodeOf is declared in platform/testing.h, which its test includes.
+
+// Before SDL starts video: Mesa's threads, its own error lines and a shader
+// cache turned off where its directory cannot take it (mesa_environment.cpp).
+void PrepareMesaEnvironment();
+// Around one SDL call that creates the window or its context
+// (x_error_trap.cpp): an X error inside it is noted instead of ending the
+// process, and other libraries' lines on standard error are held back.
+// Disarm, given SDL's reason when the call failed, returns null when it
+// succeeded without an X error (the held lines then go on to standard error);
+// otherwise the reason to report, with the first held line, which is dropped.
+void ArmCreationTrap();
+const char* DisarmCreationTrap(SDL_Window* window, const char* sdlFailure);
+
+// ---------------------------------------------------------------------------
+// GL (renderer_gl.cpp); only called while the screen is open
+// ---------------------------------------------------------------------------
+
+bool GlOpenScreen(int width, int height);  // pipeline ready for a screen of that size
+void GlCloseScreen();
+void GlFinish();  // waits until everything drawn so far is rasterised
+std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
+                              const std::uint8_t* rgba);  // (re)fills; returns the name
+void GlDeleteTexture(std::uint32_t texture);
+// Draws steps [from, to) straight into the window's back buffer, where the
+// screen sits at (State().screenX, screenY); from 0 also blackens whatever of
+// the drawable lies outside the screen. One draw call per stretch of quads.
+void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                 std::size_t from, std::size_t to);
+bool GlReadScreen(std::uint8_t* rgba);  // the screen's part of the back buffer, rows top first
+
+}  // namespace platform_internal
