@@ -81,5 +81,6 @@ struct Backend {
 };
 
 extern const Backend RealBackend;
+extern const Backend NullBackend;
 
 }  // namespace platform_internal

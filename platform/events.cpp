@@ -63,10 +63,6 @@ void ClearMessages() {
 
 using namespace platform_internal;
 
-void HeadlessQueueMessage(HeadlessMessage message) {
-  PushMessage(message);
-}
-
 int NextWindowEvent() {
   if (!State().base) return EventNone;
   Pump();

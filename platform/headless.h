@@ -1,6 +1,7 @@
-// Headless mode of the platform, for tests and benchmarks: no window and no
-// GL, a scripted tick counter, scripted keys, pointer motion, focus and
-// window events, and a recorder of every vertex copy DisplayQuad hands on.
+// Headless mode of the platform, for tests and benchmarks: the null backend
+// (platform/backend_null.cpp) in place of SDL2 + GL. No window and no GL, a
+// scripted tick counter, scripted keys, pointer motion, focus and window
+// events, and a recorder of every vertex copy DisplayQuad hands on.
 //
 // Select it before InitRuntimeServices; it stays selected until
 // SelectRealMode. Every operation of platform.h then behaves as on a real,
@@ -17,9 +18,9 @@
 
 #include "platform/platform.h"
 
-void SelectHeadlessMode();  // the next InitRuntimeServices starts headless
-void SelectRealMode();      // the next InitRuntimeServices starts SDL2 + GL
-bool IsHeadless();          // true while headless is selected
+void SelectHeadlessMode();  // the next InitRuntimeServices starts on the null backend
+void SelectRealMode();      // the next InitRuntimeServices starts on SDL2 + GL (the default)
+bool IsHeadless();          // true while the null backend is selected
 
 // Time. By default TickCount returns the scripted value (0 at start).
 void HeadlessSetTick(std::uint32_t tick);    // TickCount returns `tick` from now on

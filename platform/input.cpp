@@ -1,11 +1,10 @@
 // Keyboard snapshots with their down marks, and the relative pointer.
 //
-// Both read the raw state (written by the SDL pump or the headless script)
+// Both read the raw state (written by the backend: the SDL pump or the script)
 // only while the window has the focus; without it the last snapshot and the
 // pointer stay as they were, so a key released meanwhile is seen up at the
 // first snapshot after the focus returns.
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -54,33 +53,12 @@ void ResetInput() {
 }
 
 void Pump() {
-  if (!State().headless && State().window) State().backend->pumpEvents();
+  if (State().window) State().backend->pumpEvents();
 }
 
 }  // namespace platform_internal
 
 using namespace platform_internal;
-
-void HeadlessSetKey(int scanCode, bool down) {
-  if (scanCode >= 0 && scanCode < 256) raw.keys[scanCode] = down ? 1 : 0;
-}
-
-namespace {
-// Adds without overflowing: a script may pile up any amount of motion.
-int SaturatingAdd(int a, int b) {
-  long long sum = static_cast<long long>(a) + b;
-  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
-}
-}  // namespace
-
-void HeadlessMovePointer(int dx, int dy) {
-  raw.pendingDx = SaturatingAdd(raw.pendingDx, dx);
-  raw.pendingDy = SaturatingAdd(raw.pendingDy, dy);
-}
-
-void HeadlessSetFocus(bool focused) {
-  raw.focused = focused;
-}
 
 int PollKeyboard() {
   if (!State().keyboard) return 0;
@@ -107,7 +85,7 @@ int PollMouse() {
   if (!s.mouse) return 0;
   Pump();
   bool focused = raw.focused;
-  if (!s.headless && s.window) s.backend->setRelativeMouse(focused);
+  if (s.window) s.backend->setRelativeMouse(focused);
   if (focused) {
     int width = s.screen ? s.screenWidth : 600;
     int height = s.screen ? s.screenHeight : 200;

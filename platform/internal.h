@@ -22,8 +22,7 @@ namespace platform_internal {
 
 struct Services {
   bool base = false;                      // InitRuntimeServices succeeded
-  bool headless = false;                  // mode the running services were started in
-  const Backend* backend = &RealBackend;  // the one the running services were started on
+  const Backend* backend = &NullBackend;  // the running services' backend
   bool png = false;
   bool sprites = false;
   bool quads = false;
@@ -52,7 +51,7 @@ void ClearMessages();
 
 // ---------------------------------------------------------------------------
 // Input (input.cpp): what the hardware looks like right now, written by the
-// SDL event pump or by the headless script, read by PollKeyboard / PollMouse.
+// backend (the SDL event pump or the script), read by PollKeyboard / PollMouse.
 // ---------------------------------------------------------------------------
 
 struct RawInput {
@@ -63,8 +62,8 @@ struct RawInput {
 RawInput& Raw();
 void ResetInput();  // everything up, pointer (0, 0), focused, marks cleared
 
-// Pumps the real window's messages into the queue and the raw input; nothing
-// headless. Called by PollKeyboard, PollMouse and NextWindowEvent.
+// Pumps the window's messages into the queue and the raw input. Called by
+// PollKeyboard, PollMouse and NextWindowEvent.
 void Pump();
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Textured quads: their records, the frame's batch and the recorder.
+// Textured quads: their records and the frame's batch.
 //
 // DisplayQuad only copies vertices into the frame's record, and ClearScreen
 // adds its clear; the device sees the record in draw order, one draw call
@@ -46,12 +46,6 @@ Batch batch;
 
 std::uint64_t lastGeneration = 0;  // of any sprite's texture contents
 
-struct Recorder {
-  std::vector<RecordedQuad> quads;
-  bool on = true;
-};
-Recorder recorder;
-
 bool ValidBlendCode(int code) {
   return code >= BlendZero && code <= BlendSrcAlphaSat;
 }
@@ -61,7 +55,7 @@ bool ValidBlendCode(int code) {
 // texture it shows has other contents than on screen.
 std::uint32_t PrepareTexture(Sprite& sprite) {
   const Services& s = State();
-  if (s.headless || !s.screen) {
+  if (!s.screen) {
     if (sprite.textureStale || sprite.generation == 0) sprite.generation = ++lastGeneration;
     sprite.textureStale = false;
     return 0;
@@ -114,7 +108,7 @@ void FlushQuadBatch() {
   const std::size_t count = batch.frame.steps.size();
   if (batch.drawn == count) return;
   Services& s = State();
-  if (!s.headless && s.screen) {
+  if (s.screen) {
     s.backend->drawSteps(batch.frame.vertices.data(), batch.frame.vertices.size() / 4,
                          batch.frame.steps.data(), batch.drawn, count);
     s.frameDrawn = true;
@@ -126,7 +120,6 @@ void FreeAllQuads() {
   quads.clear();
   nextQuadId = 1;
   batch = Batch{};
-  recorder.quads.clear();
 }
 
 void RecordClear(std::uint32_t colour) {
@@ -166,7 +159,7 @@ void ForgetShownFrame() {
 
 bool RedrawShownFrame() {
   const Services& s = State();
-  if (!batch.onScreen || s.headless || !s.screen || !TexturesUnchanged(batch.shown)) return false;
+  if (!batch.onScreen || !s.screen || !TexturesUnchanged(batch.shown)) return false;
   s.backend->drawSteps(batch.shown.vertices.data(), batch.shown.vertices.size() / 4,
                        batch.shown.steps.data(), 0, batch.shown.steps.size());
   return true;
@@ -289,15 +282,7 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
   ++frame.steps.back().quadCount;
   frame.vertices.insert(frame.vertices.end(), v, v + 4);
 
-  // Only the headless twin records: a real run would keep every quad of
-  // every frame and grow without end.
-  if (recorder.on && State().headless) {
-    RecordedQuad& r = recorder.quads.emplace_back();
-    for (int i = 0; i < 4; ++i) r.vertices[i] = v[i];
-    r.sprite = q->sprite;
-    r.blendSrc = blend.src;
-    r.blendDst = blend.dst;
-  }
+  State().backend->quadQueued(v, q->sprite, blend.src, blend.dst);
   return 0;
 }
 
@@ -327,18 +312,6 @@ int EndQuadBatch() {
   return 0;
 }
 
-std::size_t RecordedQuadCount() {
-  return recorder.quads.size();
-}
-const RecordedQuad& RecordedQuadAt(std::size_t index) {
-  return recorder.quads.at(index);
-}
-void ClearRecordedQuads() {
-  recorder.quads.clear();
-}
-void SetQuadRecording(bool on) {
-  recorder.on = on;
-}
 std::size_t LastBatchDrawCalls() {
   return batch.lastDrawCalls;
 }

@@ -1,4 +1,4 @@
-// Services, the mode switch, failure reasons, the tick counter and sound.
+// Services, the choice of backend, failure reasons, the tick counter and sound.
 #include <time.h>
 
 #include <cstdarg>
@@ -30,13 +30,7 @@ using namespace platform_internal;
 
 namespace {
 
-bool headlessSelected = false;
-
-struct ScriptedClock {
-  std::uint32_t tick = 0;
-  bool real = false;
-};
-ScriptedClock scriptedClock;
+const Backend* selected = &RealBackend;  // for the next InitRuntimeServices
 
 }  // namespace
 
@@ -50,23 +44,13 @@ Tick platform_internal::MonotonicTick() {
 }
 
 void SelectHeadlessMode() {
-  headlessSelected = true;
+  selected = &NullBackend;
 }
 void SelectRealMode() {
-  headlessSelected = false;
+  selected = &RealBackend;
 }
 bool IsHeadless() {
-  return headlessSelected;
-}
-
-void HeadlessSetTick(std::uint32_t tick) {
-  scriptedClock.tick = tick;
-}
-void HeadlessAdvanceTick(std::uint32_t ms) {
-  scriptedClock.tick += ms;
-}
-void HeadlessUseRealClock(bool on) {
-  scriptedClock.real = on;
+  return selected == &NullBackend;
 }
 
 const char* PlatformError() {
@@ -78,8 +62,8 @@ int InitRuntimeServices() {
   if (s.base) return 1;
   lastError[0] = '\0';
   s = Services{};
-  s.headless = headlessSelected;
-  if (!s.headless && !s.backend->start()) return 0;
+  s.backend = selected;
+  if (!s.backend->start()) return 0;
   ResetInput();
   ClearMessages();
   ResetBlending();
@@ -129,12 +113,12 @@ void FreeRuntimeServices() {
   // Sounds: none are ever loaded, so there is nothing to release.
   s.keyboard = false;
   if (s.mouse) {
-    if (!s.headless && s.window) s.backend->setRelativeMouse(false);
+    if (s.window) s.backend->setRelativeMouse(false);
     s.mouse = false;
   }
   if (s.screen) {
     ForgetAllTextures();
-    if (!s.headless) s.backend->closeScreen();
+    s.backend->closeScreen();
     s.screen = false;
   }
   FreeAllSprites();
@@ -142,22 +126,21 @@ void FreeRuntimeServices() {
   FreeAllQuads();
   s.quads = false;
   if (s.window) {
-    if (!s.headless) s.backend->closeWindow();
+    s.backend->closeWindow();
     s.window = false;
   }
   ClearMessages();
   if (s.base) {
-    if (!s.headless) s.backend->stop();
+    s.backend->stop();
     s.base = false;
   }
   s.png = false;
   ResetInput();
-  scriptedClock = ScriptedClock{};
 }
 
 std::uint32_t TickCount() {
-  if (headlessSelected && !scriptedClock.real) return scriptedClock.tick;
-  return RealBackend.tickCount();
+  // The clock runs with or without services: it is the selected backend's.
+  return selected->tickCount();
 }
 
 int PlaySound(int /*sound*/) {

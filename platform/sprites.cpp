@@ -72,7 +72,7 @@ Sprite* FindSprite(int id) {
 void ForgetAllTextures() {
   FlushQuadBatch();
   for (auto& [id, sprite] : sprites) {
-    if (sprite.texture != 0 && !State().headless) State().backend->deleteTexture(sprite.texture);
+    if (sprite.texture != 0) State().backend->deleteTexture(sprite.texture);
     sprite.texture = 0;
     sprite.textureStale = true;
   }
@@ -165,7 +165,7 @@ int SpriteExists(int sprite) {
 int FreeSprite(int sprite) {
   auto it = sprites.find(sprite);
   if (it == sprites.end()) return 0;
-  if (!State().headless) DropTexture(it->second);
+  DropTexture(it->second);
   if (drawing.sprite == sprite) drawing = Drawing{};
   sprites.erase(it);
   return 0;

@@ -5,11 +5,6 @@
 
 using namespace platform_internal;
 
-namespace {
-// Headless mode has no system handle; any non-zero value stands for window 0.
-constexpr std::intptr_t HeadlessWindowHandle = 1;
-}  // namespace
-
 int OpenMainWindow(int number, int x, int y, int width, int height, const char* title) {
   Services& s = State();
   if (!s.base) {
@@ -28,7 +23,7 @@ int OpenMainWindow(int number, int x, int y, int width, int height, const char* 
     SetError("window size %d x %d is not valid", width, height);
     return 0;
   }
-  if (!s.headless && !s.backend->openWindow(x, y, width, height, title ? title : "")) return 0;
+  if (!s.backend->openWindow(x, y, width, height, title ? title : "")) return 0;
   s.window = true;
   ClearMessages();
   return 1;
@@ -37,7 +32,7 @@ int OpenMainWindow(int number, int x, int y, int width, int height, const char* 
 std::intptr_t MainWindowHandle(int number) {
   const Services& s = State();
   if (number != 0 || !s.window) return 0;
-  return s.headless ? HeadlessWindowHandle : s.backend->windowHandle();
+  return s.backend->windowHandle();
 }
 
 int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) {
@@ -55,7 +50,7 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
     SetError("screen %d x %d at (%d, %d) is not valid", width, height, x, y);
     return 0;
   }
-  if (!s.headless && !s.backend->openScreen(width, height)) return 0;
+  if (!s.backend->openScreen(width, height)) return 0;
   s.screen = true;
   s.screenX = x;
   s.screenY = y;
@@ -82,12 +77,12 @@ int PresentFrame() {
     return 0;
   }
   if (!s.repaintPending && FrameIsOnScreen()) {
-    if (!s.headless) s.backend->waitPaced();
+    s.backend->waitPaced();
     FrameWasSkipped();
     return 1;
   }
   FlushQuadBatch();
-  if (!s.headless) s.backend->swapPaced();
+  s.backend->swapPaced();
   FrameWasShown();
   s.repaintPending = false;
   ++s.presents;
@@ -111,7 +106,7 @@ void RepaintWindow() {
 
 int ReadScreenPixels(std::uint8_t* rgba) {
   const Services& s = State();
-  if (s.headless || !s.screen || rgba == nullptr) return 0;
+  if (!s.screen || rgba == nullptr) return 0;
   FlushQuadBatch();
   return s.backend->readScreen(rgba) ? 1 : 0;
 }

@@ -1,0 +1,154 @@
+// The null backend: no window, no GL and no system clock unless asked. What
+// the real backend gets from the window system comes from the script in
+// platform/headless.h instead (ticks, keys, pointer motion, focus, window
+// messages), and every quad handed to the device goes to the recorder.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "platform/internal.h"
+
+namespace platform_internal {
+namespace {
+
+struct ScriptedClock {
+  Tick tick = 0;
+  bool real = false;
+};
+ScriptedClock scriptedClock;
+
+// Only the null backend records: a real run would keep every quad of every
+// frame and grow without end.
+struct Recorder {
+  std::vector<RecordedQuad> quads;
+  bool on = true;
+};
+Recorder recorder;
+
+std::uint32_t lastTexture = 0;  // texture names handed out, as a device would
+
+bool Start() {
+  return true;
+}
+
+// Everything the script leaves behind goes with the services.
+void Stop() {
+  scriptedClock = ScriptedClock{};
+  recorder.quads.clear();
+}
+
+bool OpenWindow(int, int, int, int, const char*) {
+  return true;
+}
+
+void Nothing() {}
+
+// No system handle; any non-zero value stands for window 0.
+std::intptr_t WindowHandle() {
+  return 1;
+}
+
+void SetRelativeMouse(bool) {}
+
+bool OpenScreen(int, int) {
+  return true;
+}
+
+std::uint32_t UploadTexture(std::uint32_t texture, int, int, const std::uint8_t*) {
+  return texture != 0 ? texture : ++lastTexture;
+}
+
+void DeleteTexture(std::uint32_t) {}
+
+void DrawSteps(const QuadVertex*, std::size_t, const FrameStep*, std::size_t, std::size_t) {}
+
+bool ReadScreen(std::uint8_t*) {
+  return false;
+}
+
+void QuadQueued(const QuadVertex* vertices, int sprite, int blendSrc, int blendDst) {
+  if (!recorder.on) return;
+  RecordedQuad& r = recorder.quads.emplace_back();
+  std::copy(vertices, vertices + 4, r.vertices);
+  r.sprite = sprite;
+  r.blendSrc = blendSrc;
+  r.blendDst = blendDst;
+}
+
+Tick ScriptedTickCount() {
+  return scriptedClock.real ? MonotonicTick() : scriptedClock.tick;
+}
+
+// Adds without overflowing: a script may pile up any amount of motion.
+int SaturatingAdd(int a, int b) {
+  long long sum = static_cast<long long>(a) + b;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+const Backend NullBackend = {
+    .start = Start,
+    .stop = Stop,
+    .openWindow = OpenWindow,
+    .closeWindow = Nothing,
+    .windowHandle = WindowHandle,
+    .pumpEvents = Nothing,
+    .setRelativeMouse = SetRelativeMouse,
+    .openScreen = OpenScreen,
+    .closeScreen = Nothing,
+    .uploadTexture = UploadTexture,
+    .deleteTexture = DeleteTexture,
+    .drawSteps = DrawSteps,
+    .readScreen = ReadScreen,
+    .quadQueued = QuadQueued,
+    .swapPaced = Nothing,
+    .waitPaced = Nothing,
+    .swapNow = Nothing,
+    .tickCount = ScriptedTickCount,
+};
+
+}  // namespace platform_internal
+
+using namespace platform_internal;
+
+void HeadlessSetTick(std::uint32_t tick) {
+  scriptedClock.tick = tick;
+}
+void HeadlessAdvanceTick(std::uint32_t ms) {
+  scriptedClock.tick += ms;
+}
+void HeadlessUseRealClock(bool on) {
+  scriptedClock.real = on;
+}
+
+void HeadlessSetKey(int scanCode, bool down) {
+  if (scanCode >= 0 && scanCode < 256) Raw().keys[scanCode] = down ? 1 : 0;
+}
+
+void HeadlessMovePointer(int dx, int dy) {
+  RawInput& raw = Raw();
+  raw.pendingDx = SaturatingAdd(raw.pendingDx, dx);
+  raw.pendingDy = SaturatingAdd(raw.pendingDy, dy);
+}
+
+void HeadlessSetFocus(bool focused) {
+  Raw().focused = focused;
+}
+
+void HeadlessQueueMessage(HeadlessMessage message) {
+  PushMessage(message);
+}
+
+std::size_t RecordedQuadCount() {
+  return recorder.quads.size();
+}
+const RecordedQuad& RecordedQuadAt(std::size_t index) {
+  return recorder.quads.at(index);
+}
+void ClearRecordedQuads() {
+  recorder.quads.clear();
+}
+void SetQuadRecording(bool on) {
+  recorder.on = on;
+}
