@@ -11,30 +11,14 @@
 namespace platform_internal {
 namespace {
 
-struct ScriptedClock {
-  Tick tick = 0;
-  bool real = false;
-};
-ScriptedClock scriptedClock;
-
-// Only the null backend records: a real run would keep every quad of every
-// frame and grow without end.
-struct Recorder {
-  std::vector<RecordedQuad> quads;
-  bool on = true;
-};
-Recorder recorder;
-
-std::uint32_t lastTexture = 0;  // texture names handed out, as a device would
+// The script, the recorder and the texture names live in the platform's
+// state record (Script in state.h) and go with its reset.
+Script& TheScript() {
+  return Platform().script;
+}
 
 bool Start() {
   return true;
-}
-
-// Everything the script leaves behind goes with the services.
-void Stop() {
-  scriptedClock = ScriptedClock{};
-  recorder.quads.clear();
 }
 
 bool OpenWindow(int, int, int, int, const char*) {
@@ -55,7 +39,7 @@ bool OpenScreen(int, int) {
 }
 
 std::uint32_t UploadTexture(std::uint32_t texture, int, int, const std::uint8_t*) {
-  return texture != 0 ? texture : ++lastTexture;
+  return texture != 0 ? texture : ++TheScript().lastTexture;
 }
 
 void DeleteTexture(std::uint32_t) {}
@@ -66,9 +50,11 @@ bool ReadScreen(std::uint8_t*) {
   return false;
 }
 
+// Only the null backend records: a real run would keep every quad of every
+// frame and grow without end.
 void QuadQueued(const QuadVertex* vertices, int sprite, int blendSrc, int blendDst) {
-  if (!recorder.on) return;
-  RecordedQuad& r = recorder.quads.emplace_back();
+  if (!Platform().settings.recording) return;
+  RecordedQuad& r = TheScript().recorded.emplace_back();
   std::copy(vertices, vertices + 4, r.vertices);
   r.sprite = sprite;
   r.blendSrc = blendSrc;
@@ -76,7 +62,8 @@ void QuadQueued(const QuadVertex* vertices, int sprite, int blendSrc, int blendD
 }
 
 Tick ScriptedTickCount() {
-  return scriptedClock.real ? MonotonicTick() : scriptedClock.tick;
+  const ScriptedClock& clock = TheScript().clock;
+  return clock.real ? MonotonicTick() : clock.tick;
 }
 
 // Adds without overflowing: a script may pile up any amount of motion.
@@ -89,7 +76,7 @@ int SaturatingAdd(int a, int b) {
 
 const Backend NullBackend = {
     .start = Start,
-    .stop = Stop,
+    .stop = Nothing,
     .openWindow = OpenWindow,
     .closeWindow = Nothing,
     .windowHandle = WindowHandle,
@@ -113,13 +100,13 @@ const Backend NullBackend = {
 using namespace platform_internal;
 
 void HeadlessSetTick(std::uint32_t tick) {
-  scriptedClock.tick = tick;
+  TheScript().clock.tick = tick;
 }
 void HeadlessAdvanceTick(std::uint32_t ms) {
-  scriptedClock.tick += ms;
+  TheScript().clock.tick += ms;
 }
 void HeadlessUseRealClock(bool on) {
-  scriptedClock.real = on;
+  TheScript().clock.real = on;
 }
 
 void HeadlessSetKey(int scanCode, bool down) {
@@ -141,14 +128,14 @@ void HeadlessQueueMessage(HeadlessMessage message) {
 }
 
 std::size_t RecordedQuadCount() {
-  return recorder.quads.size();
+  return TheScript().recorded.size();
 }
 const RecordedQuad& RecordedQuadAt(std::size_t index) {
-  return recorder.quads.at(index);
+  return TheScript().recorded.at(index);
 }
 void ClearRecordedQuads() {
-  recorder.quads.clear();
+  TheScript().recorded.clear();
 }
 void SetQuadRecording(bool on) {
-  recorder.on = on;
+  Platform().settings.recording = on;
 }

@@ -8,30 +8,25 @@
 
 #include "platform/internal.h"
 
+using namespace platform_internal;
+
 namespace {
 
-constexpr std::size_t Capacity = 256;
-
-struct MessageRing {
-  HeadlessMessage items[Capacity];
-  std::size_t head = 0;  // oldest
-  std::size_t count = 0;
-};
-MessageRing ring;
+constexpr std::size_t Capacity = MessageCapacity;
 
 bool IsPlain(HeadlessMessage m) {
   return m == HeadlessMessage::Motion || m == HeadlessMessage::Other;
 }
 
-HeadlessMessage& At(std::size_t i) {
+HeadlessMessage& At(MessageRing& ring, std::size_t i) {
   return ring.items[(ring.head + i) % Capacity];
 }
 
 // Removes the oldest plain message, closing the gap; false when there is none.
-bool DropOldestPlain() {
+bool DropOldestPlain(MessageRing& ring) {
   for (std::size_t i = 0; i < ring.count; ++i) {
-    if (!IsPlain(At(i))) continue;
-    for (std::size_t j = i; j + 1 < ring.count; ++j) At(j) = At(j + 1);
+    if (!IsPlain(At(ring, i))) continue;
+    for (std::size_t j = i; j + 1 < ring.count; ++j) At(ring, j) = At(ring, j + 1);
     --ring.count;
     return true;
   }
@@ -43,29 +38,30 @@ bool DropOldestPlain() {
 namespace platform_internal {
 
 void PushMessage(HeadlessMessage message) {
+  MessageRing& ring = Platform().messages;
   if (message == HeadlessMessage::Motion && ring.count > 0 &&
-      At(ring.count - 1) == HeadlessMessage::Motion) {
+      At(ring, ring.count - 1) == HeadlessMessage::Motion) {
     return;
   }
   if (ring.count == Capacity) {
-    if (IsPlain(message) || !DropOldestPlain()) return;
+    if (IsPlain(message) || !DropOldestPlain(ring)) return;
   }
-  At(ring.count) = message;
+  At(ring, ring.count) = message;
   ++ring.count;
 }
 
 void ClearMessages() {
+  MessageRing& ring = Platform().messages;
   ring.head = 0;
   ring.count = 0;
 }
 
 }  // namespace platform_internal
 
-using namespace platform_internal;
-
 int NextWindowEvent() {
   if (!State().base) return EventNone;
   Pump();
+  MessageRing& ring = Platform().messages;
   if (ring.count == 0) return EventNone;
   HeadlessMessage m = ring.items[ring.head];
   ring.head = (ring.head + 1) % Capacity;

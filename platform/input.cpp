@@ -9,24 +9,12 @@
 
 #include "platform/internal.h"
 
+using namespace platform_internal;
+
 namespace {
 
-struct Keyboard {
-  std::uint8_t snapshot[256] = {};  // as of the last focused PollKeyboard
-  std::uint8_t downMark[256] = {};  // set by a KeyReleased that saw the key down
-  bool acquired = false;            // the last PollKeyboard had the focus
-};
-Keyboard keyboard;
-
-struct Pointer {
-  int x = 0, y = 0;
-};
-Pointer pointer;
-
-platform_internal::RawInput raw;
-
 // The down-mark rule for one code; returns 1 for a release.
-int CheckRelease(int code) {
+int CheckRelease(Keyboard& keyboard, int code) {
   if (keyboard.snapshot[code]) {
     keyboard.downMark[code] = 1;
     return 0;
@@ -42,14 +30,8 @@ int CheckRelease(int code) {
 
 namespace platform_internal {
 
-RawInput& Raw() {
-  return raw;
-}
-
 void ResetInput() {
-  raw = RawInput{};
-  keyboard = Keyboard{};
-  pointer = Pointer{};
+  Platform().input = Input{};
 }
 
 void Pump() {
@@ -58,32 +40,35 @@ void Pump() {
 
 }  // namespace platform_internal
 
-using namespace platform_internal;
-
 int PollKeyboard() {
   if (!State().keyboard) return 0;
   Pump();
-  keyboard.acquired = raw.focused;
-  if (keyboard.acquired) std::memcpy(keyboard.snapshot, raw.keys, sizeof keyboard.snapshot);
+  Input& input = Platform().input;
+  Keyboard& keyboard = input.keyboard;
+  keyboard.acquired = input.raw.focused;
+  if (keyboard.acquired) std::memcpy(keyboard.snapshot, input.raw.keys, sizeof keyboard.snapshot);
   return 1;
 }
 
 int KeyReleased(int scanCode) {
+  Keyboard& keyboard = Platform().input.keyboard;
   if (!State().keyboard || !keyboard.acquired) return 0;
   if (scanCode == -1) {
     // Every mark is updated, so the loop must not stop at the first release.
     int any = 0;
-    for (int code = 0; code < 255; ++code) any |= CheckRelease(code);
+    for (int code = 0; code < 255; ++code) any |= CheckRelease(keyboard, code);
     return any;
   }
   if (scanCode < 0 || scanCode > 255) return 0;
-  return CheckRelease(scanCode);
+  return CheckRelease(keyboard, scanCode);
 }
 
 int PollMouse() {
   Services& s = State();
   if (!s.mouse) return 0;
   Pump();
+  RawInput& raw = Platform().input.raw;
+  Pointer& pointer = Platform().input.pointer;
   bool focused = raw.focused;
   if (s.window) s.backend->setRelativeMouse(focused);
   if (focused) {
@@ -101,8 +86,8 @@ int PollMouse() {
 }
 
 int PointerX() {
-  return pointer.x;
+  return Platform().input.pointer.x;
 }
 int PointerY() {
-  return pointer.y;
+  return Platform().input.pointer.y;
 }

@@ -12,31 +12,14 @@
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/state.h"
 #include "platform/testing.h"
 
 namespace platform_internal {
 
 // ---------------------------------------------------------------------------
-// Runtime state shared by every file
+// Services and failures (runtime.cpp); the state record is in state.h
 // ---------------------------------------------------------------------------
-
-struct Services {
-  bool base = false;                      // InitRuntimeServices succeeded
-  const Backend* backend = &NullBackend;  // the running services' backend
-  bool png = false;
-  bool sprites = false;
-  bool quads = false;
-  bool keyboard = false;
-  bool mouse = false;
-  bool window = false;           // window 0 is open
-  bool screen = false;           // its screen is open
-  bool frameDrawn = false;       // the back buffer was drawn into since the last present
-  bool repaintPending = false;   // the window lost its picture: the next present must swap
-  std::uint64_t presents = 0;    // presents that swapped (the others found the frame on screen)
-  int screenX = 0, screenY = 0;  // where the screen sits in the client area
-  int screenWidth = 0, screenHeight = 0;
-};
-Services& State();
 
 void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -50,16 +33,9 @@ void PushMessage(HeadlessMessage message);  // fixed capacity; never allocates
 void ClearMessages();
 
 // ---------------------------------------------------------------------------
-// Input (input.cpp): what the hardware looks like right now, written by the
-// backend (the SDL event pump or the script), read by PollKeyboard / PollMouse.
+// Input (input.cpp)
 // ---------------------------------------------------------------------------
 
-struct RawInput {
-  bool focused = true;
-  std::uint8_t keys[256] = {};       // by PC scan code, 1 = down
-  int pendingDx = 0, pendingDy = 0;  // relative motion since the last PollMouse
-};
-RawInput& Raw();
 void ResetInput();  // everything up, pointer (0, 0), focused, marks cleared
 
 // Pumps the window's messages into the queue and the raw input. Called by
@@ -70,17 +46,8 @@ void Pump();
 // Sprites (sprites.cpp) as the quad batch needs them
 // ---------------------------------------------------------------------------
 
-struct Sprite {
-  int width = 0, height = 0;
-  int flags = 0;
-  std::vector<std::uint8_t> pixels;  // RGBA8, rows top first
-  std::uint32_t texture = 0;         // GL name, 0 while not uploaded
-  bool textureStale = true;          // pixels changed since the last upload
-  std::uint64_t generation = 0;      // of the uploaded contents; unique across sprites, 0 before
-};
 Sprite* FindSprite(int id);
 void ForgetAllTextures();  // the GL context is going away: every texture is gone with it
-void FreeAllSprites();
 
 // Decoded image, before it becomes a sprite.
 struct Image {
@@ -113,8 +80,7 @@ bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height);
 // earlier when something is about to change what its steps would show (a
 // texture re-upload or deletion, a readback).
 void FlushQuadBatch();  // draws the frame's steps not drawn yet into the back buffer, in order
-void FreeAllQuads();
-void ResetBlending();                    // back to 5 / 6
+void ResetBlending();   // back to 5 / 6
 void RecordClear(std::uint32_t colour);  // 0x00RRGGBB, as a step of the frame
 bool FrameIsOnScreen();   // the frame so far equals the presented one, texture contents included
 void FrameWasShown();     // the frame becomes the presented one; a new frame starts empty

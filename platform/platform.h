@@ -74,6 +74,9 @@ void FreeRuntimeServices();  // releases everything in shutdown order
 // Order: sounds, keyboard, mouse (cursor freed), screen, sprites and the
 // graphics system, quads, windows, base services. Releasing a service that was
 // never started does nothing; calling it twice does nothing the second time.
+// It is also the platform's one reset: afterwards every sprite, quad, message,
+// key and pointer state is as at process start. Kept are the mode selected
+// for the next start, the recorder switch and the last failure reason.
 
 const char* PlatformError();  // reason of the last failure, "" when none
 

@@ -8,43 +8,12 @@
 // presented frame is kept: a frame equal to it, textures' contents included,
 // need not be drawn, and a window that lost its picture gets it drawn again.
 #include <cstring>
-#include <map>
-#include <vector>
 
 #include "platform/internal.h"
 
 using namespace platform_internal;
 
 namespace {
-
-std::map<int, TexturedQuad> quads;  // node-based: records keep their address
-int nextQuadId = 1;
-
-struct BlendPair {
-  int src = BlendSrcAlpha, dst = BlendInvSrcAlpha;
-};
-BlendPair blend;
-
-// A frame's vertices and steps. Grown as needed and then reused: clear()
-// keeps the capacity, so a frame of the same size as an earlier one
-// allocates nothing.
-struct FrameRecord {
-  std::vector<QuadVertex> vertices;  // 4 per quad
-  std::vector<FrameStep> steps;
-};
-
-struct Batch {
-  FrameRecord frame;  // since the last present
-  FrameRecord shown;  // the frame on screen, valid while `onScreen`
-  bool onScreen = false;
-  std::size_t drawn = 0;          // steps of `frame` already in the back buffer
-  bool runOpen = false;           // the last step may take more quads
-  std::size_t drawCalls = 0;      // stretches of quads since BeginQuadBatch
-  std::size_t lastDrawCalls = 0;  // of the last EndQuadBatch
-};
-Batch batch;
-
-std::uint64_t lastGeneration = 0;  // of any sprite's texture contents
 
 bool ValidBlendCode(int code) {
   return code >= BlendZero && code <= BlendSrcAlphaSat;
@@ -54,6 +23,7 @@ bool ValidBlendCode(int code) {
 // Every upload gets a new generation, which is how a frame tells that a
 // texture it shows has other contents than on screen.
 std::uint32_t PrepareTexture(Sprite& sprite) {
+  std::uint64_t& lastGeneration = Platform().sprites.lastGeneration;
   const Services& s = State();
   if (!s.screen) {
     if (sprite.textureStale || sprite.generation == 0) sprite.generation = ++lastGeneration;
@@ -92,6 +62,7 @@ bool TexturesUnchanged(const FrameRecord& record) {
 }
 
 void StartNewFrame() {
+  Batch& batch = Platform().quads.batch;
   batch.frame.vertices.clear();
   batch.frame.steps.clear();
   batch.drawn = 0;
@@ -104,6 +75,7 @@ void StartNewFrame() {
 namespace platform_internal {
 
 void FlushQuadBatch() {
+  Batch& batch = Platform().quads.batch;
   batch.runOpen = false;
   const std::size_t count = batch.frame.steps.size();
   if (batch.drawn == count) return;
@@ -116,13 +88,8 @@ void FlushQuadBatch() {
   batch.drawn = count;
 }
 
-void FreeAllQuads() {
-  quads.clear();
-  nextQuadId = 1;
-  batch = Batch{};
-}
-
 void RecordClear(std::uint32_t colour) {
+  Batch& batch = Platform().quads.batch;
   // The clear covers the whole screen: nothing recorded before it shows any
   // more, drawn or not, and a frame cleared many times does not grow.
   batch.frame.vertices.clear();
@@ -135,12 +102,14 @@ void RecordClear(std::uint32_t colour) {
 }
 
 bool FrameIsOnScreen() {
+  Batch& batch = Platform().quads.batch;
   return batch.onScreen && SameRecord(batch.frame, batch.shown) && TexturesUnchanged(batch.frame);
 }
 
 // Copied rather than swapped, so that each record keeps the capacity it grew
 // to and a frame of a known size allocates nothing.
 void FrameWasShown() {
+  Batch& batch = Platform().quads.batch;
   batch.shown.vertices.assign(batch.frame.vertices.begin(), batch.frame.vertices.end());
   batch.shown.steps.assign(batch.frame.steps.begin(), batch.frame.steps.end());
   batch.onScreen = true;
@@ -152,12 +121,14 @@ void FrameWasSkipped() {
 }
 
 void ForgetShownFrame() {
+  Batch& batch = Platform().quads.batch;
   batch.onScreen = false;
   batch.shown.vertices.clear();
   batch.shown.steps.clear();
 }
 
 bool RedrawShownFrame() {
+  Batch& batch = Platform().quads.batch;
   const Services& s = State();
   if (!batch.onScreen || !s.screen || !TexturesUnchanged(batch.shown)) return false;
   s.backend->drawSteps(batch.shown.vertices.data(), batch.shown.vertices.size() / 4,
@@ -166,12 +137,15 @@ bool RedrawShownFrame() {
 }
 
 void ResetBlending() {
+  BlendPair& blend = Platform().quads.blend;
   blend = BlendPair{};
 }
 
 }  // namespace platform_internal
 
 int CreateQuad(int id, int sprite) {
+  auto& quads = Platform().quads.items;
+  int& nextQuadId = Platform().quads.nextId;
   if (!State().quads) {
     SetError("the quad service is not running");
     return 0;
@@ -209,11 +183,13 @@ int CreateQuad(int id, int sprite) {
 }
 
 TexturedQuad* QuadRecord(int quad) {
+  auto& quads = Platform().quads.items;
   auto it = quads.find(quad);
   return it == quads.end() ? nullptr : &it->second;
 }
 
 int FreeQuad(int quad) {
+  auto& quads = Platform().quads.items;
   quads.erase(quad);
   return 0;
 }
@@ -235,6 +211,8 @@ int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, fl
 }
 
 int DisplayQuad(int quad, int x, int y, int alpha) {
+  Batch& batch = Platform().quads.batch;
+  BlendPair& blend = Platform().quads.blend;
   const TexturedQuad* q = QuadRecord(quad);
   if (q == nullptr) return 0;
   Sprite* sprite = FindSprite(q->sprite);
@@ -287,6 +265,7 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
 }
 
 int SetQuadBlending(int sourceFactor, int destinationFactor) {
+  BlendPair& blend = Platform().quads.blend;
   if (!State().screen) return 0;
   if (!ValidBlendCode(sourceFactor) || !ValidBlendCode(destinationFactor)) {
     SetError("blend pair %d / %d is not supported", sourceFactor, destinationFactor);
@@ -298,6 +277,7 @@ int SetQuadBlending(int sourceFactor, int destinationFactor) {
 }
 
 int BeginQuadBatch() {
+  Batch& batch = Platform().quads.batch;
   batch.drawCalls = 0;
   batch.runOpen = false;
   return 0;
@@ -306,6 +286,7 @@ int BeginQuadBatch() {
 // The batch's steps stay recorded until the present, which draws them only
 // if the frame differs from the one on screen.
 int EndQuadBatch() {
+  Batch& batch = Platform().quads.batch;
   batch.runOpen = false;
   batch.lastDrawCalls = batch.drawCalls;
   batch.drawCalls = 0;
@@ -313,5 +294,6 @@ int EndQuadBatch() {
 }
 
 std::size_t LastBatchDrawCalls() {
+  Batch& batch = Platform().quads.batch;
   return batch.lastDrawCalls;
 }

@@ -1,4 +1,5 @@
-// Services, the choice of backend, failure reasons, the tick counter and sound.
+// Services, the choice of backend, the state record and its reset, failure
+// reasons, the tick counter and sound.
 #include <time.h>
 
 #include <cstdarg>
@@ -8,31 +9,24 @@
 
 namespace platform_internal {
 
-Services& State() {
-  static Services services;
-  return services;
-}
-
-namespace {
-char lastError[256] = "";
+void ResetPlatformState() {
+  PlatformState& state = Platform();
+  const Settings kept = state.settings;
+  state = PlatformState{};
+  state.settings = kept;
 }
 
 void SetError(const char* format, ...) {
+  char* lastError = Platform().settings.lastError;
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(lastError, sizeof lastError, format, args);
+  std::vsnprintf(lastError, sizeof Settings::lastError, format, args);
   va_end(args);
 }
 
 }  // namespace platform_internal
 
 using namespace platform_internal;
-
-namespace {
-
-const Backend* selected = &RealBackend;  // for the next InitRuntimeServices
-
-}  // namespace
 
 Tick platform_internal::MonotonicTick() {
   timespec now{};
@@ -44,25 +38,25 @@ Tick platform_internal::MonotonicTick() {
 }
 
 void SelectHeadlessMode() {
-  selected = &NullBackend;
+  Platform().settings.selected = &NullBackend;
 }
 void SelectRealMode() {
-  selected = &RealBackend;
+  Platform().settings.selected = &RealBackend;
 }
 bool IsHeadless() {
-  return selected == &NullBackend;
+  return Platform().settings.selected == &NullBackend;
 }
 
 const char* PlatformError() {
-  return lastError;
+  return Platform().settings.lastError;
 }
 
 int InitRuntimeServices() {
   Services& s = State();
   if (s.base) return 1;
-  lastError[0] = '\0';
+  Platform().settings.lastError[0] = '\0';
   s = Services{};
-  s.backend = selected;
+  s.backend = Platform().settings.selected;
   if (!s.backend->start()) return 0;
   ResetInput();
   ClearMessages();
@@ -108,39 +102,25 @@ int StartMouseService() {
   return StartService(&Services::mouse);
 }
 
+// What the backend holds goes back to it in release order; everything the
+// platform itself keeps (sprites, quads, messages, input, the script) goes
+// with the state record's reset.
 void FreeRuntimeServices() {
-  Services& s = State();
+  const Services& s = State();
   // Sounds: none are ever loaded, so there is nothing to release.
-  s.keyboard = false;
-  if (s.mouse) {
-    if (s.window) s.backend->setRelativeMouse(false);
-    s.mouse = false;
-  }
+  if (s.mouse && s.window) s.backend->setRelativeMouse(false);
   if (s.screen) {
     ForgetAllTextures();
     s.backend->closeScreen();
-    s.screen = false;
   }
-  FreeAllSprites();
-  s.sprites = false;
-  FreeAllQuads();
-  s.quads = false;
-  if (s.window) {
-    s.backend->closeWindow();
-    s.window = false;
-  }
-  ClearMessages();
-  if (s.base) {
-    s.backend->stop();
-    s.base = false;
-  }
-  s.png = false;
-  ResetInput();
+  if (s.window) s.backend->closeWindow();
+  if (s.base) s.backend->stop();
+  ResetPlatformState();
 }
 
 std::uint32_t TickCount() {
   // The clock runs with or without services: it is the selected backend's.
-  return selected->tickCount();
+  return Platform().settings.selected->tickCount();
 }
 
 int PlaySound(int /*sound*/) {

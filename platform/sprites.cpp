@@ -1,26 +1,12 @@
 // Sprites: images held in memory as RGBA8, their 2D drawing, and the
 // bookkeeping of the GL texture each one becomes when it is first drawn.
 #include <algorithm>
-#include <map>
 
 #include "platform/internal.h"
 
 using namespace platform_internal;
 
 namespace {
-
-std::map<int, Sprite> sprites;  // node-based: a Sprite* stays valid until freed
-int nextSpriteId = 1;
-
-struct Drawing {
-  int sprite = 0;  // 0: not drawing
-  int mode = 0;
-  bool changed = false;  // a box was drawn since BeginSpriteDrawing
-};
-Drawing drawing;
-
-int deviceTextureSide = MaxSpriteSide;
-DecodeCost lastDecodeCost;
 
 // Deletes the texture after handing on every pending quad that may still show it.
 void DropTexture(Sprite& sprite) {
@@ -32,15 +18,15 @@ void DropTexture(Sprite& sprite) {
 
 // Finds a slot for a new sprite; null when the id cannot name one.
 Sprite* NewSprite(int id, int& outId) {
+  Sprites& store = Platform().sprites;
   if (!State().base) {
     SetError("the base services are not running");
     return nullptr;
   }
   if (id == AnyId) {
-    while (sprites.count(nextSpriteId) != 0 || nextSpriteId <= 0) {
-      nextSpriteId = nextSpriteId <= 0 ? 1 : nextSpriteId + 1;
-    }
-    id = nextSpriteId++;
+    int& nextId = store.nextId;
+    while (store.items.count(nextId) != 0 || nextId <= 0) nextId = nextId <= 0 ? 1 : nextId + 1;
+    id = nextId++;
   } else if (id <= 0) {
     SetError("sprite id %d is not valid", id);
     return nullptr;
@@ -48,13 +34,13 @@ Sprite* NewSprite(int id, int& outId) {
     FreeSprite(id);
   }
   outId = id;
-  Sprite& s = sprites[id];
+  Sprite& s = store.items[id];
   s = Sprite{};
   return &s;
 }
 
 bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
-  lastDecodeCost = DecodeCost{};
+  Platform().sprites.lastDecodeCost = DecodeCost{};
   if (DecodeBmp(data, length, image)) return true;
   if (State().png && DecodePng(data, length, image)) return true;
   return false;
@@ -65,11 +51,13 @@ bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
 namespace platform_internal {
 
 Sprite* FindSprite(int id) {
+  auto& sprites = Platform().sprites.items;
   auto it = sprites.find(id);
   return it == sprites.end() ? nullptr : &it->second;
 }
 
 void ForgetAllTextures() {
+  auto& sprites = Platform().sprites.items;
   FlushQuadBatch();
   for (auto& [id, sprite] : sprites) {
     if (sprite.texture != 0) State().backend->deleteTexture(sprite.texture);
@@ -78,25 +66,19 @@ void ForgetAllTextures() {
   }
 }
 
-void FreeAllSprites() {
-  ForgetAllTextures();
-  sprites.clear();
-  nextSpriteId = 1;
-  drawing = Drawing{};
-  deviceTextureSide = MaxSpriteSide;
-}
-
 bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height) {
+  const int deviceTextureSide = Platform().sprites.deviceTextureSide;
   const std::uint64_t side = std::min(MaxSpriteSide, deviceTextureSide);
   return width > 0 && height > 0 && width <= side && height <= side &&
          width * height <= static_cast<std::uint64_t>(MaxSpritePixels);
 }
 
 void SetDeviceTextureLimit(int side) {
-  deviceTextureSide = side > 0 ? side : MaxSpriteSide;
+  Platform().sprites.deviceTextureSide = side > 0 ? side : MaxSpriteSide;
 }
 
 void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed) {
+  DecodeCost& lastDecodeCost = Platform().sprites.lastDecodeCost;
   lastDecodeCost.peakBytes = std::max(lastDecodeCost.peakBytes, peakBytes);
   lastDecodeCost.pixelBytes = std::max(lastDecodeCost.pixelBytes, pixelBytes);
   lastDecodeCost.bytesParsed = std::max(lastDecodeCost.bytesParsed, bytesParsed);
@@ -163,15 +145,17 @@ int SpriteExists(int sprite) {
 }
 
 int FreeSprite(int sprite) {
-  auto it = sprites.find(sprite);
-  if (it == sprites.end()) return 0;
+  Sprites& store = Platform().sprites;
+  auto it = store.items.find(sprite);
+  if (it == store.items.end()) return 0;
   DropTexture(it->second);
-  if (drawing.sprite == sprite) drawing = Drawing{};
-  sprites.erase(it);
+  if (store.drawing.sprite == sprite) store.drawing = SpriteDrawing{};
+  store.items.erase(it);
   return 0;
 }
 
 int BeginSpriteDrawing(int sprite) {
+  SpriteDrawing& drawing = Platform().sprites.drawing;
   if (FindSprite(sprite) == nullptr) {
     SetError("sprite %d does not exist", sprite);
     return 0;
@@ -182,21 +166,25 @@ int BeginSpriteDrawing(int sprite) {
 }
 
 int SetDrawingMode(int mode) {
+  SpriteDrawing& drawing = Platform().sprites.drawing;
   drawing.mode = mode;
   return 0;
 }
 
 int DrawingWidth() {
+  SpriteDrawing& drawing = Platform().sprites.drawing;
   const Sprite* s = FindSprite(drawing.sprite);
   return s ? s->width : 0;
 }
 
 int DrawingHeight() {
+  SpriteDrawing& drawing = Platform().sprites.drawing;
   const Sprite* s = FindSprite(drawing.sprite);
   return s ? s->height : 0;
 }
 
 int DrawBox(int x, int y, int width, int height, std::uint32_t colour) {
+  SpriteDrawing& drawing = Platform().sprites.drawing;
   Sprite* s = FindSprite(drawing.sprite);
   if (s == nullptr) return 0;
   // Clip in 64 bits so that extreme boxes cannot overflow.
@@ -219,6 +207,7 @@ int DrawBox(int x, int y, int width, int height, std::uint32_t colour) {
 }
 
 int EndDrawing() {
+  SpriteDrawing& drawing = Platform().sprites.drawing;
   Sprite* s = FindSprite(drawing.sprite);
   if (s != nullptr && drawing.changed) s->textureStale = true;
   drawing.sprite = 0;
@@ -227,7 +216,7 @@ int EndDrawing() {
 }
 
 DecodeCost LastDecodeCost() {
-  return lastDecodeCost;
+  return Platform().sprites.lastDecodeCost;
 }
 
 const std::uint8_t* SpritePixels(int sprite) {

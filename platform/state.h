@@ -1,0 +1,164 @@
+// The platform's program-wide state, in one record with one reset: the
+// services, the message queue, the input, the sprites, the quads with the
+// frame's batch, and the null backend's script and recorder. The real
+// backend's SDL and GL handles stay in its own files (window_sdl.cpp,
+// renderer_gl.cpp), released by its stop and close entries. Nothing outside
+// platform/ includes this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+
+namespace platform_internal {
+
+struct Services {
+  bool base = false;                      // InitRuntimeServices succeeded
+  const Backend* backend = &NullBackend;  // the running services' backend
+  bool png = false;
+  bool sprites = false;
+  bool quads = false;
+  bool keyboard = false;
+  bool mouse = false;
+  bool window = false;           // window 0 is open
+  bool screen = false;           // its screen is open
+  bool frameDrawn = false;       // the back buffer was drawn into since the last present
+  bool repaintPending = false;   // the window lost its picture: the next present must swap
+  std::uint64_t presents = 0;    // presents that swapped (the others found the frame on screen)
+  int screenX = 0, screenY = 0;  // where the screen sits in the client area
+  int screenWidth = 0, screenHeight = 0;
+};
+
+// The window's messages, drained one per frame (events.cpp).
+inline constexpr std::size_t MessageCapacity = 256;
+struct MessageRing {
+  HeadlessMessage items[MessageCapacity];
+  std::size_t head = 0;  // oldest
+  std::size_t count = 0;
+};
+
+// What the hardware looks like right now, written by the backend (the SDL
+// event pump or the script), read by PollKeyboard / PollMouse (input.cpp).
+struct RawInput {
+  bool focused = true;
+  std::uint8_t keys[256] = {};       // by PC scan code, 1 = down
+  int pendingDx = 0, pendingDy = 0;  // relative motion since the last PollMouse
+};
+struct Keyboard {
+  std::uint8_t snapshot[256] = {};  // as of the last focused PollKeyboard
+  std::uint8_t downMark[256] = {};  // set by a KeyReleased that saw the key down
+  bool acquired = false;            // the last PollKeyboard had the focus
+};
+struct Pointer {
+  int x = 0, y = 0;
+};
+struct Input {
+  RawInput raw;
+  Keyboard keyboard;
+  Pointer pointer;
+};
+
+struct Sprite {
+  int width = 0, height = 0;
+  int flags = 0;
+  std::vector<std::uint8_t> pixels;  // RGBA8, rows top first
+  std::uint32_t texture = 0;         // the backend's name, 0 while not uploaded
+  bool textureStale = true;          // pixels changed since the last upload
+  std::uint64_t generation = 0;      // of the uploaded contents; unique across sprites, 0 before
+};
+struct SpriteDrawing {
+  int sprite = 0;  // 0: not drawing
+  int mode = 0;
+  bool changed = false;  // a box was drawn since BeginSpriteDrawing
+};
+struct Sprites {
+  std::map<int, Sprite> items;  // node-based: a Sprite* stays valid until freed
+  int nextId = 1;
+  SpriteDrawing drawing;
+  std::uint64_t lastGeneration = 0;       // of any sprite's texture contents
+  int deviceTextureSide = MaxSpriteSide;  // the GL context's limit once it reported one
+  DecodeCost lastDecodeCost;              // of the last CreateSpriteFromImage
+};
+
+// A frame's vertices and steps. Grown as needed and then reused: clear()
+// keeps the capacity, so a frame of the same size as an earlier one
+// allocates nothing.
+struct FrameRecord {
+  std::vector<QuadVertex> vertices;  // 4 per quad
+  std::vector<FrameStep> steps;
+};
+struct Batch {
+  FrameRecord frame;  // since the last present
+  FrameRecord shown;  // the frame on screen, valid while `onScreen`
+  bool onScreen = false;
+  std::size_t drawn = 0;          // steps of `frame` already in the back buffer
+  bool runOpen = false;           // the last step may take more quads
+  std::size_t drawCalls = 0;      // stretches of quads since BeginQuadBatch
+  std::size_t lastDrawCalls = 0;  // of the last EndQuadBatch
+};
+struct BlendPair {
+  int src = BlendSrcAlpha, dst = BlendInvSrcAlpha;
+};
+struct Quads {
+  std::map<int, TexturedQuad> items;  // node-based: records keep their address
+  int nextId = 1;
+  BlendPair blend;
+  Batch batch;
+};
+
+// The null backend's script and recorder (backend_null.cpp).
+struct ScriptedClock {
+  Tick tick = 0;
+  bool real = false;
+};
+struct Script {
+  ScriptedClock clock;
+  std::vector<RecordedQuad> recorded;  // one per DisplayQuad since the last clear
+  std::uint32_t lastTexture = 0;       // texture names handed out, as a device would
+};
+
+// What the reset keeps: choices made for the next start, and the reason of
+// the last failure for whoever asks after the release.
+struct Settings {
+  const Backend* selected = &RealBackend;  // for the next InitRuntimeServices
+  bool recording = true;                   // the null backend records quads
+  char lastError[256] = "";
+};
+
+struct PlatformState {
+  Services services;
+  MessageRing messages;
+  Input input;
+  Sprites sprites;
+  Quads quads;
+  Script script;
+  Settings settings;
+};
+
+// One for the process, never moved: sprites and quads are handed out by
+// address. A variable rather than a function's static, since every quad of
+// every frame reaches it several times and the guard of a static showed in
+// the headless frame figure. Nothing runs on it before main.
+inline PlatformState platformState;
+inline PlatformState& Platform() {
+  return platformState;
+}
+
+// Everything but `settings` back to how the process started. Called by
+// FreeRuntimeServices after it has released what runs.
+void ResetPlatformState();
+
+inline Services& State() {
+  return Platform().services;
+}
+inline RawInput& Raw() {
+  return Platform().input.raw;
+}
+
+}  // namespace platform_internal
