@@ -45,8 +45,8 @@ struct Script {
 };
 
 constexpr int Hotkeys[5] = {ScanLeftShift, ScanSpace, ScanTab, ScanReturn, ScanRightShift};
-constexpr HeadlessMessage Messages[4] = {HeadlessMessage::LeftRelease, HeadlessMessage::Close,
-                                         HeadlessMessage::Motion, HeadlessMessage::Other};
+constexpr WindowMessage Messages[4] = {WindowMessage::LeftRelease, WindowMessage::Close,
+                                       WindowMessage::Motion, WindowMessage::Other};
 
 void StartPlatform() {
   // A full restart clears keys, down marks, the pointer and the message

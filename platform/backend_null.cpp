@@ -123,7 +123,7 @@ void HeadlessSetFocus(bool focused) {
   Raw().focused = focused;
 }
 
-void HeadlessQueueMessage(HeadlessMessage message) {
+void HeadlessQueueMessage(WindowMessage message) {
   PushMessage(message);
 }
 

@@ -14,11 +14,11 @@ namespace {
 
 constexpr std::size_t Capacity = MessageCapacity;
 
-bool IsPlain(HeadlessMessage m) {
-  return m == HeadlessMessage::Motion || m == HeadlessMessage::Other;
+bool IsPlain(WindowMessage m) {
+  return m == WindowMessage::Motion || m == WindowMessage::Other;
 }
 
-HeadlessMessage& At(MessageRing& ring, std::size_t i) {
+WindowMessage& At(MessageRing& ring, std::size_t i) {
   return ring.items[(ring.head + i) % Capacity];
 }
 
@@ -37,10 +37,10 @@ bool DropOldestPlain(MessageRing& ring) {
 
 namespace platform_internal {
 
-void PushMessage(HeadlessMessage message) {
+void PushMessage(WindowMessage message) {
   MessageRing& ring = Platform().messages;
-  if (message == HeadlessMessage::Motion && ring.count > 0 &&
-      At(ring, ring.count - 1) == HeadlessMessage::Motion) {
+  if (message == WindowMessage::Motion && ring.count > 0 &&
+      At(ring, ring.count - 1) == WindowMessage::Motion) {
     return;
   }
   if (ring.count == Capacity) {
@@ -63,16 +63,16 @@ int NextWindowEvent() {
   Pump();
   MessageRing& ring = Platform().messages;
   if (ring.count == 0) return EventNone;
-  HeadlessMessage m = ring.items[ring.head];
+  WindowMessage m = ring.items[ring.head];
   ring.head = (ring.head + 1) % Capacity;
   --ring.count;
   switch (m) {
-    case HeadlessMessage::LeftRelease:
+    case WindowMessage::LeftRelease:
       return EventLeftRelease;
-    case HeadlessMessage::Close:
+    case WindowMessage::Close:
       return EventClose;
-    case HeadlessMessage::Motion:
-    case HeadlessMessage::Other:
+    case WindowMessage::Motion:
+    case WindowMessage::Other:
       break;
   }
   return EventNone;

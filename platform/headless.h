@@ -32,9 +32,8 @@ void HeadlessSetKey(int scanCode, bool down);  // key state for the next PollKey
 void HeadlessMovePointer(int dx, int dy);      // relative motion for the next PollMouse
 void HeadlessSetFocus(bool focused);           // window focus (true at start)
 
-// Window messages, queued as the real window would queue them.
-enum class HeadlessMessage { LeftRelease, Close, Motion, Other };
-void HeadlessQueueMessage(HeadlessMessage message);
+// Window messages (platform.h), queued as the real window would queue them.
+void HeadlessQueueMessage(WindowMessage message);
 
 // The recorder: one entry per DisplayQuad that reached the batch.
 struct RecordedQuad {

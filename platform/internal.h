@@ -29,7 +29,7 @@ Tick MonotonicTick();  // milliseconds of the monotonic clock, truncated to 32 b
 // Window messages (events.cpp)
 // ---------------------------------------------------------------------------
 
-void PushMessage(HeadlessMessage message);  // fixed capacity; never allocates
+void PushMessage(WindowMessage message);  // fixed capacity; never allocates
 void ClearMessages();
 
 // ---------------------------------------------------------------------------

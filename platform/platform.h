@@ -97,6 +97,10 @@ int NextWindowEvent();  // one event code per call, never waits
 // when nothing is pending. Pointer motion is coalesced so it cannot bury a
 // click; the queue has a fixed capacity and drops plain messages first.
 
+// The messages that queue holds, as the backend pushes them: a left-button
+// release, a close request, pointer motion (plain), anything else (plain).
+enum class WindowMessage { LeftRelease, Close, Motion, Other };
+
 // ---------------------------------------------------------------------------
 // Screen
 // ---------------------------------------------------------------------------

@@ -38,7 +38,7 @@ struct Services {
 // The window's messages, drained one per frame (events.cpp).
 inline constexpr std::size_t MessageCapacity = 256;
 struct MessageRing {
-  HeadlessMessage items[MessageCapacity];
+  WindowMessage items[MessageCapacity];
   std::size_t head = 0;  // oldest
   std::size_t count = 0;
 };

@@ -203,7 +203,7 @@ bool WindowFocused() {
 void HandleWindowEvent(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      PushMessage(HeadlessMessage::Close);
+      PushMessage(WindowMessage::Close);
       return;
     case SDL_WINDOWEVENT_EXPOSED:
       RepaintWindow();
@@ -211,7 +211,7 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     default:
       break;
   }
-  PushMessage(HeadlessMessage::Other);
+  PushMessage(WindowMessage::Other);
 }
 
 // libwayland prints a line of its own to standard error when it has nowhere
@@ -351,15 +351,15 @@ void SdlPumpEvents() {
           raw.pendingDx += e.motion.xrel;
           raw.pendingDy += e.motion.yrel;
         }
-        PushMessage(HeadlessMessage::Motion);
+        PushMessage(WindowMessage::Motion);
         break;
       case SDL_MOUSEBUTTONUP:
-        PushMessage(e.button.button == SDL_BUTTON_LEFT ? HeadlessMessage::LeftRelease
-                                                       : HeadlessMessage::Other);
+        PushMessage(e.button.button == SDL_BUTTON_LEFT ? WindowMessage::LeftRelease
+                                                       : WindowMessage::Other);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEWHEEL:
-        PushMessage(HeadlessMessage::Other);
+        PushMessage(WindowMessage::Other);
         break;
       default:
         // SDL_QUIT follows a window close request, which closes nothing;

@@ -24,8 +24,8 @@ TEST(FramePass, AllocatesNothingOnceWarm) {
   for (int frame = 0; frame < 400; ++frame) {
     // Hover, clicks, Space and the blinking all run; the pointer sweeps the row.
     HeadlessMovePointer(frame % 50 < 25 ? 14 : -14, 0);
-    if (frame % 9 == 0) HeadlessQueueMessage(HeadlessMessage::LeftRelease);
-    HeadlessQueueMessage(HeadlessMessage::Motion);
+    if (frame % 9 == 0) HeadlessQueueMessage(WindowMessage::LeftRelease);
+    HeadlessQueueMessage(WindowMessage::Motion);
     HeadlessSetKey(ScanSpace, frame % 40 < 20);
     HeadlessAdvanceTick(17);
     std::uint64_t before = AllocationCount();

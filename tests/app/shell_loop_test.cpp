@@ -42,7 +42,7 @@ TEST_F(ShellLoop, EscapeReleaseEndsTheLoopOnlyAfterThePassIsComplete) {
   // The pass that sees the release also draws and takes its input.
   HeadlessSetKey(ScanEscape, false);
   HeadlessMovePointer(StopX + 10, 10);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
   ClearRecordedQuads();
   EXPECT_FALSE(Pass());
   EXPECT_GT(RecordedQuadCount(), 0u) << "the last pass was not drawn";
@@ -51,8 +51,8 @@ TEST_F(ShellLoop, EscapeReleaseEndsTheLoopOnlyAfterThePassIsComplete) {
 
 TEST_F(ShellLoop, TakesExactlyOneWindowEventPerPass) {
   HeadlessMovePointer(StopX + 10, 10);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
 
   ASSERT_TRUE(Pass());
   EXPECT_EQ(ButtonAt(StopX).state, On);  // the first click
@@ -63,7 +63,7 @@ TEST_F(ShellLoop, TakesExactlyOneWindowEventPerPass) {
 }
 
 TEST_F(ShellLoop, CloseRequestEndsNothing) {
-  HeadlessQueueMessage(HeadlessMessage::Close);
+  HeadlessQueueMessage(WindowMessage::Close);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Pass());
 }
 

@@ -78,7 +78,7 @@ std::vector<PassTrace> RunScript(std::uint32_t firstTick) {
       pointerX = move.x;
       pointerY = move.y;
     }
-    if (pass == ClickPass) HeadlessQueueMessage(HeadlessMessage::LeftRelease);
+    if (pass == ClickPass) HeadlessQueueMessage(WindowMessage::LeftRelease);
     if (pass == SpaceDownPass) HeadlessSetKey(ScanSpace, true);
     if (pass == SpaceUpPass) HeadlessSetKey(ScanSpace, false);
 

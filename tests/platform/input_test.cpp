@@ -156,26 +156,26 @@ TEST_F(Input, UnfocusedPointerStaysAndItsMotionIsDropped) {
 
 TEST_F(Input, OneEventPerCallNeverWaiting) {
   EXPECT_EQ(NextWindowEvent(), EventNone);
-  HeadlessQueueMessage(HeadlessMessage::Close);
-  HeadlessQueueMessage(HeadlessMessage::Other);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
+  HeadlessQueueMessage(WindowMessage::Close);
+  HeadlessQueueMessage(WindowMessage::Other);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
   const int expected[] = {EventClose,       EventNone, EventLeftRelease,
                           EventLeftRelease, EventNone, EventNone};
   for (int code : expected) EXPECT_EQ(NextWindowEvent(), code);
 }
 
 TEST_F(Input, CloseRequestClosesNothing) {
-  HeadlessQueueMessage(HeadlessMessage::Close);
+  HeadlessQueueMessage(WindowMessage::Close);
   EXPECT_EQ(NextWindowEvent(), EventClose);
   EXPECT_NE(MainWindowHandle(0), 0);
   EXPECT_EQ(PresentFrame(), 1) << "the screen is still there";
 }
 
 TEST_F(Input, MotionCannotBuryAClick) {
-  for (int i = 0; i < 1000; ++i) HeadlessQueueMessage(HeadlessMessage::Motion);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
-  for (int i = 0; i < 1000; ++i) HeadlessQueueMessage(HeadlessMessage::Motion);
+  for (int i = 0; i < 1000; ++i) HeadlessQueueMessage(WindowMessage::Motion);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
+  for (int i = 0; i < 1000; ++i) HeadlessQueueMessage(WindowMessage::Motion);
   EXPECT_EQ(NextWindowEvent(), EventNone);  // the motion before the click, as one
   EXPECT_EQ(NextWindowEvent(), EventLeftRelease);
   EXPECT_EQ(NextWindowEvent(), EventNone);  // the motion after it
@@ -183,10 +183,10 @@ TEST_F(Input, MotionCannotBuryAClick) {
 }
 
 TEST_F(Input, FullQueueDropsPlainMessagesBeforeEvents) {
-  for (int i = 0; i < 5000; ++i) HeadlessQueueMessage(HeadlessMessage::Other);
-  HeadlessQueueMessage(HeadlessMessage::Close);
-  for (int i = 0; i < 5000; ++i) HeadlessQueueMessage(HeadlessMessage::Other);
-  HeadlessQueueMessage(HeadlessMessage::LeftRelease);
+  for (int i = 0; i < 5000; ++i) HeadlessQueueMessage(WindowMessage::Other);
+  HeadlessQueueMessage(WindowMessage::Close);
+  for (int i = 0; i < 5000; ++i) HeadlessQueueMessage(WindowMessage::Other);
+  HeadlessQueueMessage(WindowMessage::LeftRelease);
   std::vector<int> events;
   for (int call = 0; call < 6000; ++call) {
     int code = NextWindowEvent();
