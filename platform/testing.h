@@ -1,4 +1,5 @@
-// Test-only access to the platform's state that no program needs.
+// Test-only access to the platform's state that no program needs
+// (platform/testing.cpp). Tests include it beside the public headers.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@ int PcScanCodeOf(int sdlScancode);
 void SetDeviceTextureLimit(int side);
 }  // namespace platform_internal
 
-// PresentFrame calls that drew and swapped since the process started, in
+// PresentFrame calls that drew and swapped since the services started, in
 // real and headless mode alike; a frame equal to the one on screen adds none.
 std::uint64_t PresentsSwapped();
 

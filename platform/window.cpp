@@ -1,7 +1,6 @@
-// The window and its screen: the shared checks and state, with the SDL and GL
-// work left to window_sdl.cpp and renderer_gl.cpp.
+// The window and its screen: the shared checks and state, and the present-skip
+// decision, with the device work left to the running backend.
 #include "platform/internal.h"
-#include "platform/testing.h"
 
 using namespace platform_internal;
 
@@ -103,14 +102,3 @@ void RepaintWindow() {
 }
 
 }  // namespace platform_internal
-
-int ReadScreenPixels(std::uint8_t* rgba) {
-  const Services& s = State();
-  if (!s.screen || rgba == nullptr) return 0;
-  FlushQuadBatch();
-  return s.backend->readScreen(rgba) ? 1 : 0;
-}
-
-std::uint64_t PresentsSwapped() {
-  return State().presents;
-}
