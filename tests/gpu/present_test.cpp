@@ -12,29 +12,19 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/testing.h"
+#include "tests/support/real_platform.h"
 
 namespace {
 
-constexpr int ScreenW = 600, ScreenH = 200;
-
-class Presents : public ::testing::Test {
+class Presents : public RealPlatform {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SelectRealMode();
-    ASSERT_EQ(InitRuntimeServices(), 1) << PlatformError();
-    StartSpriteService();
-    StartQuadService();
-    ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "inlcude test"), 1) << PlatformError();
-    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1) << PlatformError();
+    ASSERT_NO_FATAL_FAILURE(RealPlatform::SetUp());
     sprite = CreateBlankSprite(AnyId, 4, 4, SpriteFlagTexture | SpriteFlagAlpha);
     Paint(0xFF0000FFu);  // red
     quad = CreateQuad(AnyId, sprite);
     TransformQuad(quad, 10, 10, 1, 30, 10, 1, 30, 30, 1, 10, 30, 1);
   }
-  void TearDown() override { FreeRuntimeServices(); }
 
   void Paint(std::uint32_t abgr) {
     BeginSpriteDrawing(sprite);
@@ -60,9 +50,8 @@ class Presents : public ::testing::Test {
 
   // 0x00RRGGBB of what the window's buffer holds at (x, y).
   std::uint32_t At(int x, int y) {
-    pixels.resize(static_cast<std::size_t>(ScreenW) * ScreenH * 4);
-    EXPECT_EQ(ReadScreenPixels(pixels.data()), 1);
-    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * ScreenW + x) * 4];
+    ReadScreen();
+    const std::uint8_t* p = ScreenPixel(x, y);
     return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
   }
 
@@ -91,7 +80,6 @@ class Presents : public ::testing::Test {
   }
 
   int sprite = 0, quad = 0;
-  std::vector<std::uint8_t> pixels;
 };
 
 TEST_F(Presents, AnExposedWindowShowsTheLastPresentedFrameAgain) {

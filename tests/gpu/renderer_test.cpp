@@ -8,12 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/testing.h"
+#include "tests/support/real_platform.h"
 
 namespace {
-
-constexpr int ScreenW = 600, ScreenH = 200;
 
 struct Rgb {
   int r, g, b;
@@ -23,27 +20,12 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-class Renderer : public ::testing::Test {
+class Renderer : public RealPlatform {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SelectRealMode();
-    ASSERT_EQ(InitRuntimeServices(), 1) << PlatformError();
-    StartSpriteService();
-    StartQuadService();
-    ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "inlcude test"), 1) << PlatformError();
-    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1) << PlatformError();
-    pixels.resize(ScreenW * ScreenH * 4);
-  }
-  void TearDown() override { FreeRuntimeServices(); }
-
-  void Read() { ASSERT_EQ(ReadScreenPixels(pixels.data()), 1); }
   Rgb At(int x, int y) const {
-    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * ScreenW + x) * 4];
+    const std::uint8_t* p = ScreenPixel(x, y);
     return {p[0], p[1], p[2]};
   }
-
-  std::vector<std::uint8_t> pixels;
 };
 
 // A sprite whose texel (i, j) has a colour of its own: red from i, green from j.
@@ -91,7 +73,7 @@ void Frame(std::uint32_t clearColour, const std::vector<int>& quads, int alpha =
 TEST_F(Renderer, QuadCoversExactlyItsPixelsWithTexelsOneToOne) {
   int quad = QuadAt(MakeSprite(70, 70, TexelColour), 10, 20, 70, 70);
   Frame(0, {quad});
-  Read();
+  ReadScreen();
   int wrong = 0;
   for (int y = 0; y < ScreenH; ++y) {
     for (int x = 0; x < ScreenW; ++x) {
@@ -122,7 +104,7 @@ TEST_F(Renderer, TextureCoordinatesWrapOnAnySize) {
     q->vertices[i].v = v[i];
   }
   Frame(0, {quad});
-  Read();
+  ReadScreen();
   for (int row = 0; row < 70; ++row) {
     EXPECT_EQ(At(100, 50 + row), RowColour(0, 66 + row)) << "screen row " << 50 + row;
     EXPECT_EQ(At(169, 50 + row), RowColour(0, 66 + row)) << "screen row " << 50 + row;
@@ -137,7 +119,7 @@ TEST_F(Renderer, MagnifiedTexelsAreSampledNearest) {
   // A 2 x 2 checker stretched over 70 x 70: four flat 35 x 35 blocks, no mix.
   int quad = QuadAt(MakeSprite(2, 2, Checker), 10, 20, 70, 70);
   Frame(0, {quad});
-  Read();
+  ReadScreen();
   for (int y = 0; y < 70; ++y) {
     for (int x = 0; x < 70; ++x) {
       ASSERT_EQ(At(10 + x, 20 + y), Checker(x / 35, y / 35)) << "at (" << x << ", " << y << ")";
@@ -152,7 +134,7 @@ TEST_F(Renderer, CounterClockwiseQuadsAreDiscarded) {
   // The same square with its corners run the other way round.
   TransformQuad(counter, 100, 10, 1, 100, 30, 1, 120, 30, 1, 120, 10, 1);
   Frame(0, {clockwise, counter});
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(20, 20), (Rgb{255, 255, 255}));
   EXPECT_EQ(At(110, 20), (Rgb{0, 0, 0}));
 }
@@ -185,7 +167,7 @@ TEST_F(Renderer, BlendPairs) {
   for (const Case& c : cases) {
     SetQuadBlending(c.src, c.dst);
     Frame(c.clear, {quad});
-    Read();
+    ReadScreen();
     EXPECT_EQ(At(5, 5), c.expected) << c.name;
   }
 }
@@ -200,7 +182,7 @@ TEST_F(Renderer, DestinationAlphaStaysOneAfterTranslucentDraws) {
   SetQuadBlending(BlendDestAlpha, BlendZero);
   DisplayQuad(over, 0, 0, 255);
   EndQuadBatch();
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{0x30, 0x50, 0xF0}));
 }
 
@@ -208,7 +190,7 @@ TEST_F(Renderer, AlphaFromDisplayQuadBlendsWithSourceAlpha) {
   int quad = QuadAt(SolidSprite(0xFFF05030u), 0, 0, 10, 10);
   for (int alpha : {0, 1, 0x80, 200, 255}) {
     Frame(0, {quad}, alpha);
-    Read();
+    ReadScreen();
     auto scaled = [&](int c) { return static_cast<int>(std::lround(c * alpha / 255.0)); };
     EXPECT_EQ(At(5, 5), (Rgb{scaled(0x30), scaled(0x50), scaled(0xF0)})) << "alpha " << alpha;
   }
@@ -218,7 +200,7 @@ TEST_F(Renderer, TextureTimesVertexColour) {
   int quad = QuadAt(SolidSprite(0xFFF05030u), 0, 0, 10, 10);
   for (QuadVertex& v : QuadRecord(quad)->vertices) v.colour = 0x0080FF40;  // r 0x80, g 0xFF, b 0x40
   Frame(0, {quad});
-  Read();
+  ReadScreen();
   auto mul = [](int a, int b) { return static_cast<int>(std::lround(a * b / 255.0)); };
   EXPECT_EQ(At(5, 5), (Rgb{mul(0x30, 0x80), 0x50, mul(0xF0, 0x40)}));
 }
@@ -236,7 +218,7 @@ TEST_F(Renderer, TexturingIsPerspectiveCorrect) {
   const float x0 = 100, x1 = 356, z0 = 1, z1 = 4;
   TransformQuad(quad, x0, 50, z0, x1, 50, z1, x1, 60, z1, x0, 60, z0);
   Frame(0, {quad});
-  Read();
+  ReadScreen();
   int checked = 0;
   for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
     // Screen fraction of the pixel centre along the edge, then u by 1/z weights.
@@ -263,7 +245,7 @@ TEST_F(Renderer, DrawingIntoASpriteMidFrameKeepsEarlierQuadsAsTheyWere) {
   EndDrawing();
   DisplayQuad(quad, 20, 0, 255);
   EndQuadBatch();
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{255, 0, 0})) << "drawn before the sprite changed";
   EXPECT_EQ(At(25, 5), (Rgb{0, 255, 0})) << "drawn after";
 }
@@ -274,7 +256,7 @@ TEST_F(Renderer, ClearAfterAQuadCoversIt) {
   DisplayQuad(quad, 0, 0, 255);
   ClearScreen(0x203040);
   EndQuadBatch();
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{0x20, 0x30, 0x40}));
 }
 
@@ -287,7 +269,7 @@ TEST_F(Renderer, ImagesWithoutAlphaUseBlackAsTransparent) {
   // Here: left texel opaque black over a grey screen, right one white.
   int quad = QuadAt(sprite, 0, 0, 20, 10);
   Frame(0x808080, {quad});
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{0, 0, 0}));
   EXPECT_EQ(At(15, 5), (Rgb{255, 255, 255}));
 }
@@ -296,20 +278,16 @@ TEST_F(Renderer, PresentKeepsTheFrameAndTheRendererRestarts) {
   int quad = QuadAt(SolidSprite(0xFF00FF00u), 0, 0, 10, 10);
   Frame(0, {quad});
   EXPECT_EQ(PresentFrame(), 1);
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{0, 255, 0}));
   FreeRuntimeServices();
   // A second start in the same process draws again from scratch.
-  ASSERT_EQ(InitRuntimeServices(), 1);
-  StartSpriteService();
-  StartQuadService();
-  ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "inlcude test"), 1) << PlatformError();
-  ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1);
-  Read();
+  ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{0, 0, 0})) << "a new screen starts black";
   quad = QuadAt(SolidSprite(0xFFFF0000u), 0, 0, 10, 10);
   Frame(0, {quad});
-  Read();
+  ReadScreen();
   EXPECT_EQ(At(5, 5), (Rgb{0, 0, 255}));
 }
 

@@ -1,34 +1,17 @@
 // Drawing on the real renderer (SDL's offscreen EGL driver), read back pixel
 // for pixel: mirrored layers show the image mirrored and are not culled, and
 // a nine-slice layer drawn larger keeps its corners and stretches the rest.
-#include <cstdlib>
-
-#include "platform/testing.h"
 #include "support.h"
+#include "tests/support/real_platform.h"
 
 namespace {
 
-constexpr int ScreenW = 600, ScreenH = 200;
-
-class GpuDrawing : public ::testing::Test {
+class GpuDrawing : public RealPlatform {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SelectRealMode();
-    ASSERT_EQ(InitRuntimeServices(), 1) << PlatformError();
-    RegisterPngDecoder();
-    StartSpriteService();
-    StartQuadService();
-    StartKeyboardService();
-    StartMouseService();
-    ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "t"), 1) << PlatformError();
-    ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1) << PlatformError();
+    ASSERT_NO_FATAL_FAILURE(RealPlatform::SetUp());
     CreateSpriteRegistry();
     SetViewRotation(0, 0, 0);
-  }
-  void TearDown() override {
-    FreeRuntimeServices();
-    SelectHeadlessMode();
   }
 
   // Object `id` from a PNG of the test pattern.
@@ -44,19 +27,17 @@ class GpuDrawing : public ::testing::Test {
     ClearScreen(0x000000);
     draw();
     EndQuadBatch();
-    screen.assign(static_cast<std::size_t>(ScreenW) * ScreenH * 4, 0);
-    ASSERT_EQ(ReadScreenPixels(screen.data()), 1);
+    ReadScreen();
   }
 
   // 0xRRGGBBAA of a screen pixel, like PixelAt for sprites.
   std::uint32_t ScreenAt(int x, int y) const {
-    const std::uint8_t* p = &screen[(static_cast<std::size_t>(y) * ScreenW + x) * 4];
+    const std::uint8_t* p = ScreenPixel(x, y);
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
            0xFF;
   }
 
   std::vector<std::vector<std::uint8_t>> pngs;
-  std::vector<std::uint8_t> screen;
 };
 
 // Each case draws the 40 x 30 pattern through a matrix at (x, y); screen
