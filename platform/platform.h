@@ -2,10 +2,10 @@
 // textured quads, keyboard, mouse, sound and the tick counter.
 //
 // This is the only header of the program that stands between the program and
-// SDL2 / OpenGL / libpng; nothing above it includes those. Two modes share
-// every line that is not SDL or GL: the real one (SDL2 window, OpenGL 3.3
-// core through libepoxy) and the headless one (platform/headless.h), chosen
-// before InitRuntimeServices.
+// SDL2 / OpenGL / libpng; nothing above it includes those. Every operation
+// runs the same shared logic over one of two backends, chosen before
+// InitRuntimeServices: the real one (SDL2 window, OpenGL 3.3 core through
+// libepoxy) or the null one of headless mode (platform/headless.h).
 //
 // Conventions: operations return 0, an id, or null on failure and never
 // throw. A failing call keeps a short reason that PlatformError() returns.
