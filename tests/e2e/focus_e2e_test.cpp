@@ -26,6 +26,9 @@ constexpr Box StartButton{70, 0, 140, 70};
 // shorter frame, which moves no channel by more than that; a hotkey acting
 // moves Start or Stop by far more. Three more for the GPU's rounding.
 constexpr int SettledCreep = 28;
+// What the program shows within a few frames is waited for until this
+// deadline: the rest is room for a loaded machine, not a promise.
+constexpr int SettleDeadlineMs = 3000;
 
 // Smallest box around what is not black in `area`; all 0 when nothing is.
 Box NonBlack(const Image& image, const Box& area) {
@@ -63,8 +66,19 @@ class WaylandFocusE2e : public ::testing::Test {
     START_SESSION_OR_SKIP(session, Driver::Wayland, {});
     ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
     ASSERT_TRUE(MovePointerBy(session, 450, 60));
-    SleepMs(400);  // Start and Level have faded in
-    ASSERT_TRUE(GrabWindow(session, before));
+    // Start and Level fade in over some 170 ms of frames. A fade still
+    // running moves them by a step in every frame, so two pictures 100 ms
+    // apart that agree show it has stopped.
+    Image earlier;
+    ASSERT_TRUE(GrabWindow(session, earlier));
+    bool settled = false;
+    for (double deadline = NowMs() + SettleDeadlineMs; !settled && NowMs() < deadline;) {
+      SleepMs(100);
+      ASSERT_TRUE(GrabWindow(session, before));
+      settled = MaxDifference(before, earlier, MiddleButtons) <= 3;
+      earlier = before;
+    }
+    ASSERT_TRUE(settled) << "Start and Level never settled";
     pointerBefore = NonBlack(before, PointerArea);
     ASSERT_GT(pointerBefore.x1, pointerBefore.x0) << "no pointer drawn at (450, 60)";
   }
@@ -134,17 +148,26 @@ TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyAct
   ASSERT_TRUE(FocusSwayWindow(session.compositor, WindowTitle));
   ASSERT_TRUE(SendInput(session.compositor, "abs 300 100 1280 720"));
   EXPECT_TRUE(WaitWlOtherLine(other, "leave", 1000));
-  SleepMs(150);
+  SleepMs(300);  // the lock taken again once the cursor is over the window
   ASSERT_TRUE(MovePointerBy(session, 10, 5));
-  SleepMs(150);
-  Box moved = NonBlack(Grab(), PointerArea);
-  EXPECT_EQ(moved.x0, pointerBefore.x0 + 10);
-  EXPECT_EQ(moved.y0, pointerBefore.y0 + 5);
+  const Box expected{pointerBefore.x0 + 10, pointerBefore.y0 + 5, 0, 0};
+  Box moved{};
+  for (double deadline = NowMs() + SettleDeadlineMs; NowMs() < deadline;) {
+    moved = NonBlack(Grab(), PointerArea);
+    if (moved.x0 == expected.x0 && moved.y0 == expected.y0) break;
+    SleepMs(20);
+  }
+  EXPECT_EQ(moved.x0, expected.x0);
+  EXPECT_EQ(moved.y0, expected.y0);
   // ... and keys: the same Space now switches Start off.
   ASSERT_TRUE(HoldKey(session, "space"));
-  SleepMs(300);
-  EXPECT_GT(MaxDifference(Grab(), before, StartButton), 3 * SettledCreep)
-      << "Space did not reach Start";
+  int changed = 0;
+  for (double deadline = NowMs() + SettleDeadlineMs;
+       changed <= 3 * SettledCreep && NowMs() < deadline;) {
+    changed = MaxDifference(Grab(), before, StartButton);
+    SleepMs(20);
+  }
+  EXPECT_GT(changed, 3 * SettledCreep) << "Space did not reach Start";
 
   // With the focus the cursor is held inside the window: sent away, it does
   // not reach the other window.
@@ -161,7 +184,10 @@ TEST_F(WaylandFocusE2e, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
   SleepMs(500);
   ASSERT_TRUE(ProgramAlive(session.program)) << "Escape's release was seen without the focus";
 
-  ASSERT_TRUE(FocusSwayWindow(session.compositor, WindowTitle));
+  // The focus command alone: waiting to see the window focused would race
+  // the program's end, which takes its window away.
+  ASSERT_EQ(
+      SwayMsg(session.compositor, {"[con_id=" + std::to_string(session.window) + "]", "focus"}), 0);
   // Seen in the next pass; the rest is room for a loaded machine.
   ASSERT_TRUE(WaitProgram(session.program, 3000)) << "Escape not seen after the focus returned";
   EXPECT_EQ(session.program.exitCode, 0);

@@ -68,10 +68,13 @@ int RunTool(const std::string& display, const std::vector<std::string>& argv,
             std::string* outText = nullptr);
 
 unsigned long FindWindowByTitle(const std::string& display, const std::string& titleRegex,
-                                int timeoutMs);                    // 0 when not found in time
+                                int timeoutMs);  // 0 when not found in time
+// A key is read from the keyboard's state once a pass, so it must be down
+// across a whole pass: some 15 frames at 60 Hz, room for a loaded machine.
+inline constexpr int HoldKeyMs = 250;
 bool KeyDown(const std::string& display, const std::string& key);  // xdotool key names
 bool KeyUp(const std::string& display, const std::string& key);
-bool HoldKey(const std::string& display, const std::string& key, int holdMs = 100);
+bool HoldKey(const std::string& display, const std::string& key, int holdMs = HoldKeyMs);
 // Down, held across several frames, up: a tap shorter than a frame is missed.
 bool MovePointerBy(const std::string& display, int dx, int dy);           // relative motion
 bool ClickLeft(const std::string& display);                               // left button down and up
@@ -205,7 +208,7 @@ bool NudgePointer(Session& session, int dx, int dy);
 bool ClickLeft(Session& session);
 bool KeyDown(Session& session, const std::string& key);
 bool KeyUp(Session& session, const std::string& key);
-bool HoldKey(Session& session, const std::string& key, int holdMs = 100);
+bool HoldKey(Session& session, const std::string& key, int holdMs = HoldKeyMs);
 bool SendCloseRequest(Session& session);
 bool GrabWindow(Session& session, Image& image);  // the client area as shown
 bool WindowStillShown(Session& session);          // the program's window is still there

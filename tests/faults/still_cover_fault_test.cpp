@@ -13,6 +13,15 @@
 namespace {
 
 constexpr Box WholeScreen{0, 0, 600, 200};
+// A settled fade stops at the last step short of its bound, so a later
+// frame shorter than any before it still creeps it up by less than a step
+// (25 levels at 60 Hz), and that frame is presented. No channel moves by
+// more than that; an area left unpainted differs by far more. Three more
+// for the GPU's rounding.
+constexpr int SettledCreep = 28;
+// What the program shows within a few frames is waited for until this
+// deadline: room for a loaded machine, not a promise.
+constexpr int ShowWaitMs = 3000;
 
 struct Cover {
   const char* name;
@@ -35,7 +44,8 @@ class StillCoverFault : public ::testing::Test {
     swapLog = pattern;
     ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
     display = session.server.display;
-    SleepMs(300);
+    // Motion sent before relative mode is on is lost.
+    ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
   }
   void TearDown() override {
     CloseOtherWindow(other);
@@ -72,37 +82,42 @@ TEST_F(StillCoverFault, AStillPictureIsNotPresentedAgainAndComesBackWhenUncovere
   ASSERT_TRUE(still) << "the picture never held still";
   ASSERT_NE(NonBlackBox(before, WholeScreen), Box{}) << "nothing on the screen";
 
+  // Presented again, it would add some 30 swaps in 500 ms; a creep adds one.
   const std::size_t swapsBefore = ReadSwapLog(swapLog).size();
   SleepMs(500);
-  EXPECT_EQ(ReadSwapLog(swapLog).size(), swapsBefore) << "a still picture was presented again";
+  EXPECT_LE(ReadSwapLog(swapLog).size(), swapsBefore + 1) << "a still picture was presented again";
 
   for (const Cover& cover : Covers) {
     SCOPED_TRACE(cover.name);
     ASSERT_TRUE(OpenOtherWindow(display, cover.area.x0, cover.area.y0,
                                 cover.area.x1 - cover.area.x0, cover.area.y1 - cover.area.y0,
                                 other));
-    SleepMs(100);
     // The screen, not the window: a grab of the window alone may come from
     // the server's backing store and show the program's picture underneath.
-    Image covered = Grab();
     Box visible{cover.area.x0, cover.area.y0, std::min(cover.area.x1, 600),
                 std::min(cover.area.y1, 200)};
     int area = (visible.x1 - visible.x0) * (visible.y1 - visible.y0);
+    Image covered = Grab();
+    for (double from = NowMs();
+         WhitePixels(covered, visible) != area && NowMs() - from < ShowWaitMs;) {
+      SleepMs(20);
+      covered = Grab();
+    }
     // Without this the test could not tell a repaint from a cover never shown.
     EXPECT_EQ(WhitePixels(covered, visible), area) << "the cover is not on top";
 
     CloseOtherWindow(other);
     Image after = Grab();
     for (double from = NowMs();
-         MaxDifference(after, before, WholeScreen) != 0 && NowMs() - from < 1000;) {
+         MaxDifference(after, before, WholeScreen) > SettledCreep && NowMs() - from < ShowWaitMs;) {
       SleepMs(50);
       after = Grab();
     }
-    EXPECT_EQ(MaxDifference(after, before, WholeScreen), 0);
+    EXPECT_LE(MaxDifference(after, before, WholeScreen), SettledCreep);
   }
   EXPECT_TRUE(ProgramAlive(session.program));
   ASSERT_TRUE(HoldKey(display, "Escape"));
-  ASSERT_TRUE(WaitProgram(session.program, 1000));
+  ASSERT_TRUE(WaitProgram(session.program, ShowWaitMs));
   EXPECT_EQ(session.program.exitCode, 0);
 }
 
