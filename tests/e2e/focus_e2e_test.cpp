@@ -12,13 +12,11 @@
 
 #include "tests/e2e/drivers.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/scene_pictures.h"
 
 namespace {
 
 // Right of the row of buttons only the pointer is drawn.
-struct Box {
-  int x0, y0, x1, y1;
-};
 constexpr Box PointerArea{350, 0, 600, 200};
 constexpr Box MiddleButtons{70, 0, 280, 70};  // Start, Level, Stop: still unless acted on
 constexpr Box StartButton{70, 0, 140, 70};
@@ -30,56 +28,22 @@ constexpr int SettledCreep = 28;
 // deadline: the rest is room for a loaded machine, not a promise.
 constexpr int SettleDeadlineMs = 3000;
 
-// Smallest box around what is not black in `area`; all 0 when nothing is.
-Box NonBlack(const Image& image, const Box& area) {
-  Box found{area.x1, area.y1, area.x0, area.y0};
-  for (int y = area.y0; y < area.y1; ++y) {
-    for (int x = area.x0; x < area.x1; ++x) {
-      const std::uint8_t* p = PixelAt(image, x, y);
-      if (p[0] || p[1] || p[2]) {
-        found = {std::min(found.x0, x), std::min(found.y0, y), std::max(found.x1, x + 1),
-                 std::max(found.y1, y + 1)};
-      }
-    }
-  }
-  return found.x1 > found.x0 ? found : Box{0, 0, 0, 0};
-}
-
-bool operator==(const Box& a, const Box& b) {
-  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-}
-
-int MaxDifference(const Image& a, const Image& b, const Box& area) {
-  int worst = 0;
-  for (int y = area.y0; y < area.y1; ++y) {
-    for (int x = area.x0; x < area.x1; ++x) {
-      for (int c = 0; c < 3; ++c)
-        worst = std::max(worst, std::abs(PixelAt(a, x, y)[c] - PixelAt(b, x, y)[c]));
-    }
-  }
-  return worst;
-}
-
 class WaylandFocusE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     START_SESSION_OR_SKIP(session, Driver::Wayland, {});
     ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
     ASSERT_TRUE(MovePointerBy(session, 450, 60));
-    // Start and Level fade in over some 170 ms of frames. A fade still
-    // running moves them by a step in every frame, so two pictures 100 ms
-    // apart that agree show it has stopped.
-    Image earlier;
-    ASSERT_TRUE(GrabWindow(session, earlier));
+    // Start and Level start On: wait for their fade-in to settle.
     bool settled = false;
     for (double deadline = NowMs() + SettleDeadlineMs; !settled && NowMs() < deadline;) {
-      SleepMs(100);
       ASSERT_TRUE(GrabWindow(session, before));
-      settled = MaxDifference(before, earlier, MiddleButtons) <= 3;
-      earlier = before;
+      settled = FitButton(before, Start).level >= SettledLit &&
+                FitButton(before, Level).level >= SettledLit;
+      if (!settled) SleepMs(20);
     }
-    ASSERT_TRUE(settled) << "Start and Level never settled";
-    pointerBefore = NonBlack(before, PointerArea);
+    ASSERT_TRUE(settled) << "Start and Level never settled lit";
+    pointerBefore = NonBlackBox(before, PointerArea);
     ASSERT_GT(pointerBefore.x1, pointerBefore.x0) << "no pointer drawn at (450, 60)";
   }
   void TearDown() override {
@@ -137,7 +101,7 @@ TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyAct
   double from = NowMs();
   while (NowMs() - from < 700) {
     Image shot = Grab();
-    EXPECT_EQ(NonBlack(shot, PointerArea), pointerBefore) << "the pointer moved";
+    EXPECT_EQ(NonBlackBox(shot, PointerArea), pointerBefore) << "the pointer moved";
     EXPECT_LE(MaxDifference(shot, before, MiddleButtons), SettledCreep) << "a button changed";
     SleepMs(30);
   }
@@ -153,7 +117,7 @@ TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyAct
   const Box expected{pointerBefore.x0 + 10, pointerBefore.y0 + 5, 0, 0};
   Box moved{};
   for (double deadline = NowMs() + SettleDeadlineMs; NowMs() < deadline;) {
-    moved = NonBlack(Grab(), PointerArea);
+    moved = NonBlackBox(Grab(), PointerArea);
     if (moved.x0 == expected.x0 && moved.y0 == expected.y0) break;
     SleepMs(20);
   }

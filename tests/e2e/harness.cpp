@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include "tests/e2e/scene_pictures.h"
 
 #ifndef BB_PROGRAM_PATH
 #define BB_PROGRAM_PATH "button-bench"
@@ -1053,6 +1056,42 @@ bool GrabWindow(Session& session, Image& image) {
   return GrabScreenArea(session.compositor, w.x, w.y, w.width, w.height, image);
 }
 
+namespace {
+
+// Sway reports the focus before the program has seen it and turned its
+// relative mode on, and motion sent before that is lost. Nothing but the
+// program's own pointer shows when it is on, so a pixel of motion is sent
+// until the pointer, at its start at (0, 0), shows it (its lower part lies
+// on the background below the row of buttons), and is then taken back. A
+// probe that only came late shows as a longer step, taken back all the same.
+bool WaitForWaylandMotion(Session& session, double deadline) {
+  constexpr Box BelowTheRowAtLeft{0, 70, 100, 200};
+  Image shot;
+  if (!GrabWindow(session, shot)) return false;
+  const Box start = NonBlackBox(shot, BelowTheRowAtLeft);
+  if (start == Box{}) return true;  // no pointer drawn there: nothing to judge by
+  while (NowMs() < deadline) {
+    if (!SendInput(session.compositor, "move 1 0")) return false;
+    for (double until = std::min(deadline, NowMs() + 300); NowMs() < until; SleepMs(15)) {
+      if (!GrabWindow(session, shot)) return false;
+      const Box now = NonBlackBox(shot, BelowTheRowAtLeft);
+      const int moved = now.x1 - start.x1;
+      if (now == Box{} || moved <= 0) continue;
+      if (!SendInput(session.compositor, "move " + std::to_string(-moved) + " 0")) return false;
+      while (NowMs() < deadline) {
+        if (GrabWindow(session, shot) && NonBlackBox(shot, BelowTheRowAtLeft) == start) {
+          return true;
+        }
+        SleepMs(15);
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool WaitUntilDriven(Session& session) {
   if (session.driver == Driver::X11) return WaitForPointerHeld(session.server.display, true);
   double deadline = NowMs() + 5000;
@@ -1065,10 +1104,7 @@ bool WaitUntilDriven(Session& session) {
       for (int x = 0; x < 350 && x < shot.width && !drawn; ++x)
         drawn = PixelAt(shot, x, 35)[1] != 0;
     }
-    if (drawn) {
-      SleepMs(100);
-      return true;
-    }
+    if (drawn) return WaitForWaylandMotion(session, deadline);
     SleepMs(20);
   }
   return false;

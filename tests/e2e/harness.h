@@ -215,8 +215,9 @@ bool WindowStillShown(Session& session);          // the program's window is sti
 // Until the program's loop runs with the focus, so that input reaches it:
 // on X11 until relative mode holds the cursor (WaitForPointerHeld), on
 // Wayland (where a jump of the cursor would reach the program as motion)
-// until sway reports the window focused and a frame with the buttons shows,
-// then a few passes more. false when that does not come within 5 s.
+// until sway reports the window focused, a frame with the buttons shows and
+// a pixel of motion moves the program's pointer (taken back again). false
+// when that does not come within 5 s.
 bool WaitUntilDriven(Session& session);
 
 // Milliseconds from a monotonic clock, for timing what the screen shows.

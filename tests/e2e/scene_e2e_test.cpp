@@ -14,20 +14,11 @@
 #include "assets/images.h"
 #include "tests/e2e/drivers.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/scene_pictures.h"
 
 namespace {
 
 constexpr int Cell = 70;
-constexpr int MaxChannelError = 3;  // GPU rounding of modulate and blend
-// A fade moves 1500 levels a second, about 25 a frame at 60 Hz, and stops at
-// the last step short of its bound: once settled it lies within one step of
-// the bound (more after a long frame, but every shorter frame creeps it
-// closer again, and at least one frame is no longer than the period). A
-// step of 17 ms (the tick's whole milliseconds) is 25.5 levels; one more for
-// the fitted opacity's rounding.
-constexpr double FadePerMs = 1.5;
-constexpr int SettledLit = 255 - 27;  // a lit fade settles at 229-254
-constexpr int SettledDark = 27;       // ... a dark one at 1-26
 // Partway through a fade: levels from here up read as lit, up to here as dark.
 constexpr int Lit = 200;
 constexpr int Dark = 60;
@@ -59,16 +50,10 @@ constexpr ButtonCells Buttons[] = {
     {"ButtonStop", 210, 210, 0, 210, 210},   //
     {"Button1zu1rechts", 280, 0, 0, 0, 70},  //
 };
-enum { Links, Start, Level, Stop, Rechts };
-
-struct Fit {
-  int alpha = -1;       // the overlay's opacity that explains the block best
-  int maxError = 1000;  // worst channel difference at that opacity
-};
 
 struct Sample {
   double atMs;  // since the reference moment
-  Fit fit;
+  ButtonFit fit;
 };
 
 std::string ArtifactPath(const std::string& name) {
@@ -134,45 +119,18 @@ class SceneFixture : public ::testing::Test {
     return PixelAt(pointer, px, py)[3] != 0;
   }
 
-  Fit FitButton(const Image& shot, int index) const {
-    const ButtonCells& b = Buttons[index];
-    // Base cell over black, as the 8-bit screen holds it after the first draw.
-    std::vector<float> base, over, overAlpha;
-    std::vector<const std::uint8_t*> seen;
-    for (int j = 0; j < Cell; ++j) {
-      for (int i = 0; i < Cell; ++i) {
-        if (UnderPointer(b.screenX + i, j)) continue;
-        const std::uint8_t* t = PixelAt(sheet, b.baseX + i, b.baseY + j);
-        const std::uint8_t* o =
-            PixelAt(sheet, (b.overlayX + i) % sheet.width, (b.overlayY + j) % sheet.height);
-        for (int c = 0; c < 3; ++c) {
-          base.push_back(std::nearbyint(t[c] * (t[3] / 255.0f)));
-          over.push_back(o[c]);
-        }
-        overAlpha.push_back(o[3] / 255.0f);
-        seen.push_back(PixelAt(shot, b.screenX + i, j));
-      }
-    }
-    Fit best;
-    double bestSquares = INFINITY;
-    for (int alpha = 0; alpha <= 255; ++alpha) {
-      double squares = 0;
-      int worst = 0;
-      for (std::size_t p = 0; p < seen.size(); ++p) {
-        float a = overAlpha[p] * (alpha / 255.0f);
-        for (int c = 0; c < 3; ++c) {
-          float expected = over[p * 3 + c] * a + base[p * 3 + c] * (1.0f - a);
-          float error = std::fabs(expected - seen[p][c]);
-          squares += error * error;
-          worst = std::max(worst, static_cast<int>(std::ceil(error - 0.5f)));
-        }
-      }
-      if (squares < bestSquares) {
-        bestSquares = squares;
-        best = Fit{alpha, worst};
-      }
-    }
-    return best;
+  // The block's fit, left out the rows or columns the pointer covers.
+  ButtonFit FitOf(const Image& shot, int index) const {
+    Box block = ButtonBlock(index);
+    const bool covered =
+        pointerX < block.x1 && pointerX + pointer.width > block.x0 && pointerY < block.y1;
+    if (!covered) return FitButton(shot, index, block);
+    Box above = block, left = block;
+    above.y1 = pointerY;
+    left.x1 = std::max(block.x0, pointerX);
+    const bool useAbove =
+        (above.y1 - above.y0) * (above.x1 - above.x0) >= (left.y1 - left.y0) * (left.x1 - left.x0);
+    return FitButton(shot, index, useAbove ? above : left);
   }
 
   // Pixels outside the row of buttons and outside the pointer.
@@ -217,7 +175,7 @@ class SceneFixture : public ::testing::Test {
     while (NowMs() - fromMs < forMs) {
       double at = NowMs() - fromMs;
       Image shot = Grab();
-      samples.push_back({at, FitButton(shot, index)});
+      samples.push_back({at, FitOf(shot, index)});
       if (done(samples.back())) break;
       SleepMs(10);
     }
@@ -238,7 +196,7 @@ class SceneFixture : public ::testing::Test {
 
   // Start and Level start On: lit once their fade-in has settled.
   bool MiddleSettled(const Image& shot) const {
-    return FitButton(shot, Start).alpha >= SettledLit && FitButton(shot, Level).alpha >= SettledLit;
+    return FitOf(shot, Start).level >= SettledLit && FitOf(shot, Level).level >= SettledLit;
   }
   bool PointerShown(const Image& shot) const {
     return PointerError(shot) <= 2 && NonBlackBackground(shot) == 0;
@@ -265,7 +223,7 @@ class SceneE2e : public SceneFixture, public ::testing::WithParamInterface<Drive
 std::string Describe(const std::vector<Sample>& samples) {
   std::string text;
   for (const auto& s : samples) {
-    text += std::to_string(static_cast<int>(s.atMs)) + "ms:" + std::to_string(s.fit.alpha) + " ";
+    text += std::to_string(static_cast<int>(s.atMs)) + "ms:" + std::to_string(s.fit.level) + " ";
   }
   return text;
 }
@@ -273,17 +231,18 @@ std::string Describe(const std::vector<Sample>& samples) {
 TEST_P(SceneE2e, ButtonsStandInARowShowingTheirCellsOnBlack) {
   MoveTo(300, 100);
   Image shot;
-  const bool settled = GrabUntil(shot, [this](const Image& s) { return MiddleSettled(s); });
+  const bool settled =
+      GrabUntil(shot, [this](const Image& s) { return MiddleSettled(s) && PointerShown(s); });
   WritePng(ArtifactPath(std::string("row_of_buttons_") + DriverName(driver)), shot);
-  EXPECT_TRUE(settled) << "Start and Level did not settle lit";
+  EXPECT_TRUE(settled) << "Start and Level did not settle lit with the pointer at (300, 100)";
 
   for (int index = Links; index <= Rechts; ++index) {
     SCOPED_TRACE(Buttons[index].name);
-    EXPECT_LE(FitButton(shot, index).maxError, MaxChannelError);
+    EXPECT_LE(FitOf(shot, index).maxError, FitChannelError);
   }
-  EXPECT_LE(FitButton(shot, Stop).alpha, 3) << "Stop starts Off: its resting cell alone";
-  EXPECT_GE(FitButton(shot, Start).alpha, SettledLit) << "Start starts On";
-  EXPECT_GE(FitButton(shot, Level).alpha, SettledLit) << "Level starts On";
+  EXPECT_LE(FitOf(shot, Stop).level, 3) << "Stop starts Off: its resting cell alone";
+  EXPECT_GE(FitOf(shot, Start).level, SettledLit) << "Start starts On";
+  EXPECT_GE(FitOf(shot, Level).level, SettledLit) << "Level starts On";
   EXPECT_EQ(NonBlackBackground(shot), 0);
 }
 
@@ -305,15 +264,17 @@ TEST_P(SceneE2e, PointerIsDrawnAtItsPositionOnTop) {
 TEST_P(SceneE2e, PointerMotionIsClampedToTheScreen) {
   // Far past the bottom-right corner: the pointer stops at (599, 199), so
   // the way back starts from there, not from where the motion would lead.
-  // The second motion is sent only once the first has been taken (the
-  // pointer has left its start, where part of it lies on the background):
-  // taken in one pass, the two would add up before the clamping.
+  // Each motion is sent only once the one before has been taken, as the
+  // screen shows: taken in one pass, two would add up before the clamping.
+  MoveTo(300, 100);
+  Image shot;
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) { return PointerShown(s); }))
+      << "the pointer never reached (300, 100)";
   ASSERT_TRUE(MovePointerBy(session, 3000, 2000));
   pointerX = 599;
   pointerY = 199;
-  Image shot;
   ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) { return NonBlackBackground(s) == 0; }))
-      << "the pointer never left its start";
+      << "the pointer never left (300, 100)";
   ASSERT_TRUE(MovePointerBy(session, -150, -120));
   pointerX = 599 - 150;
   pointerY = 199 - 120;
@@ -327,30 +288,31 @@ TEST_P(SceneE2e, HoverLightsAButtonAndLeavingKeepsOnlyAnOnButtonLit) {
   // A lit fade only rises, so once settled every later picture stays there.
   MoveTo(208, 68);
   auto onLevel = FollowUntil(Level, NowMs(), SettleDeadlineMs,
-                             [](const Sample& s) { return s.fit.alpha >= SettledLit; });
-  ASSERT_GE(onLevel.back().fit.alpha, SettledLit) << Describe(onLevel);
+                             [](const Sample& s) { return s.fit.level >= SettledLit; });
+  ASSERT_GE(onLevel.back().fit.level, SettledLit) << Describe(onLevel);
   MoveTo(300, 100);
   auto leftLevel = Follow(Level, NowMs(), 500);
-  for (const Sample& s : leftLevel) EXPECT_GE(s.fit.alpha, SettledLit) << Describe(leftLevel);
+  for (const Sample& s : leftLevel) EXPECT_GE(s.fit.level, SettledLit) << Describe(leftLevel);
 
   // Stop is Off: hovering lights it within a few frames, leaving fades it.
   MoveTo(278, 68);
   auto onStop = FollowUntil(Stop, NowMs(), SettleDeadlineMs,
-                            [](const Sample& s) { return s.fit.alpha >= Lit; });
-  ASSERT_GE(onStop.back().fit.alpha, Lit) << "hovering Stop never lit it: " << Describe(onStop);
-  for (const Sample& s : onStop) EXPECT_LE(s.fit.maxError, MaxChannelError);
+                            [](const Sample& s) { return s.fit.level >= Lit; });
+  ASSERT_GE(onStop.back().fit.level, Lit) << "hovering Stop never lit it: " << Describe(onStop);
+  for (const Sample& s : onStop) EXPECT_LE(s.fit.maxError, FitChannelError);
 
   MoveTo(300, 100);
   auto leftStop = FollowUntil(Stop, NowMs(), SettleDeadlineMs,
-                              [](const Sample& s) { return s.fit.alpha <= SettledDark; });
-  EXPECT_LE(leftStop.back().fit.alpha, SettledDark) << Describe(leftStop);
+                              [](const Sample& s) { return s.fit.level <= SettledDark; });
+  EXPECT_LE(leftStop.back().fit.level, SettledDark) << Describe(leftStop);
 }
 
 TEST_P(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
   MoveTo(300, 100);  // away from them: over a button its toggling pauses
   Image settled;
-  ASSERT_TRUE(GrabUntil(settled, [this](const Image& s) { return MiddleSettled(s); }))
-      << "Start and Level did not settle lit";
+  ASSERT_TRUE(GrabUntil(settled, [this](const Image& s) {
+    return MiddleSettled(s) && PointerShown(s);
+  })) << "Start and Level did not settle lit with the pointer away";
   // They toggle every 200 ms and more and fade across the whole range in
   // some 170 ms of frames; long frames stop a fade further from its bound,
   // so they are followed until each has shown both, for 1.5 s at least.
@@ -363,10 +325,10 @@ TEST_P(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
   while (NowMs() - from < 1500 || (!blinked() && NowMs() - from < 1500 + SettleDeadlineMs)) {
     Image shot = Grab();
     for (int index = Links; index <= Rechts; ++index) {
-      Fit fit = FitButton(shot, index);
-      EXPECT_LE(fit.maxError, MaxChannelError) << Buttons[index].name;
-      lowest[index] = std::min(lowest[index], fit.alpha);
-      highest[index] = std::max(highest[index], fit.alpha);
+      ButtonFit fit = FitOf(shot, index);
+      EXPECT_LE(fit.maxError, FitChannelError) << Buttons[index].name;
+      lowest[index] = std::min(lowest[index], fit.level);
+      highest[index] = std::max(highest[index], fit.level);
     }
     SleepMs(15);
   }
@@ -397,10 +359,11 @@ TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
   } else {
     MoveTo(300, 100);
   }
+  // The click must find the pointer over Start.
   Image before;
   ASSERT_TRUE(GrabUntil(before, [this](const Image& s) {
-    return FitButton(s, Start).alpha >= SettledLit;
-  })) << "Start is not lit before the activation";
+    return FitOf(s, Start).level >= SettledLit && PointerShown(s);
+  })) << "Start is not lit before the activation, or the pointer not in place";
 
   // Taken before the input is sent: the program reads its own clock later.
   double activated;
@@ -416,28 +379,28 @@ TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
   }
   bool seenDark = false;
   auto samples = FollowUntil(Start, activated, RelightDeadlineMs, [&seenDark](const Sample& s) {
-    seenDark = seenDark || s.fit.alpha <= Dark;
-    return seenDark && s.fit.alpha >= Lit;
+    seenDark = seenDark || s.fit.level <= Dark;
+    return seenDark && s.fit.level >= Lit;
   });
   std::string trace = Describe(samples);
 
   auto dark = std::find_if(samples.begin(), samples.end(),
-                           [](const Sample& s) { return s.fit.alpha <= Dark; });
+                           [](const Sample& s) { return s.fit.level <= Dark; });
   ASSERT_NE(dark, samples.end()) << "never faded out: " << trace;
   // The hold ends in the first pass more than 600 ms after the program's
   // reading, which comes after `activated`; only then does the fade rise
   // again, from a settled dark level, at its speed. The screenshot that
   // shows a level may have been asked for a little earlier.
-  const double earliestAboveDark = 600.0 + (Dark - SettledDark) / FadePerMs - GrabLagMs;
-  const double earliestRelit = 600.0 + (Lit - SettledDark) / FadePerMs - GrabLagMs;
+  const double earliestAboveDark = 600.0 + (Dark - SettledDark) / FadeLevelsPerMs - GrabLagMs;
+  const double earliestRelit = 600.0 + (Lit - SettledDark) / FadeLevelsPerMs - GrabLagMs;
   for (auto s = samples.begin(); s != samples.end(); ++s) {
-    EXPECT_LE(s->fit.maxError, MaxChannelError);
+    EXPECT_LE(s->fit.maxError, FitChannelError);
     if (s >= dark && s->atMs < earliestAboveDark) {
-      EXPECT_LE(s->fit.alpha, Dark) << "lit during its hold at " << s->atMs << " ms: " << trace;
+      EXPECT_LE(s->fit.level, Dark) << "lit during its hold at " << s->atMs << " ms: " << trace;
     }
   }
   auto relit =
-      std::find_if(dark, samples.end(), [](const Sample& s) { return s.fit.alpha >= Lit; });
+      std::find_if(dark, samples.end(), [](const Sample& s) { return s.fit.level >= Lit; });
   ASSERT_NE(relit, samples.end()) << "never lit again: " << trace;
   EXPECT_GE(relit->atMs, earliestRelit) << trace;
 

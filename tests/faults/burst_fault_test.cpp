@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -99,10 +100,22 @@ TEST_F(BurstFault, NoClickIsLostOrDelayedByMotion) {
   // stays off throughout if and only if none is lost.
   Burst burst;
   bool burstRan = false;
-  std::thread sender([&] { burstRan = RunBurst(display, 1000, 1000, {0, 450, 900}, burst); });
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    burstRan = RunBurst(display, 1000, 1000, {0, 450, 900}, burst);
+    sent = true;
+  });
+  // Followed until the last click's hold and the longest lag allowed have
+  // run out, however late a loaded machine sends the burst.
   double from = NowMs();
   std::vector<Sample> samples;
-  while (NowMs() - from < 2800) {
+  auto following = [&] {
+    if (NowMs() - from > 10000.0) return false;
+    if (!sent) return true;
+    return !burst.clicks.empty() &&
+           NowMs() < burst.clicks.back() + HoldMs + ClickLagMs + RelightMs + 100.0;
+  };
+  while (following()) {
     samples.push_back({NowMs(), Level()});
     SleepMs(8);
   }
