@@ -141,7 +141,7 @@ TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyAct
 
 TEST_F(WaylandFocusE2e, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
   ASSERT_TRUE(KeyDown(session, "Escape"));
-  SleepMs(150);  // seen down by several keyboard snapshots
+  SleepMs(HoldKeyMs);  // down across a pass
   TakeFocusAway();
   ASSERT_TRUE(KeyUp(session, "Escape"));
 

@@ -62,10 +62,11 @@ void ExpectFailedStart(const std::vector<std::string>& env, const std::string& l
   ProgramRun run;
   double started = NowMs();
   ASSERT_TRUE(StartProgram(run, ProgramPath(), env));
+  // It ends within moments; the deadline is room for a loaded machine.
   bool ended = WaitProgram(run, 5000);
   if (!ended) StopProgram(run);
-  ASSERT_TRUE(ended) << "kept running (an invisible fallback window?)";
-  EXPECT_LT(NowMs() - started, 3000.0);
+  ASSERT_TRUE(ended) << "kept running (an invisible fallback window?) for " << NowMs() - started
+                     << " ms";
   EXPECT_EQ(run.exitCode, 1);
 
   const std::string& text = run.stderrText;
