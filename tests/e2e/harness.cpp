@@ -1060,32 +1060,25 @@ namespace {
 
 // Sway reports the focus before the program has seen it and turned its
 // relative mode on, and motion sent before that is lost. Nothing but the
-// program's own pointer shows when it is on, so a pixel of motion is sent
-// until the pointer, at its start at (0, 0), shows it (its lower part lies
-// on the background below the row of buttons), and is then taken back. A
-// probe that only came late shows as a longer step, taken back all the same.
-bool WaitForWaylandMotion(Session& session, double deadline) {
-  constexpr Box BelowTheRowAtLeft{0, 70, 100, 200};
+// program's own pointer shows when it is on, so the pointer is sent from its
+// start at (0, 0), where it lies over the row of buttons, down onto the
+// background, again every 300 ms until it shows there; then a motion far up
+// and left, which comes after every probe, clamps it back to (0, 0).
+bool WaitForWaylandMotion(Session& session) {
+  constexpr Box Background{0, 70, 600, 200};
+  const double deadline = NowMs() + 5000;
   Image shot;
-  if (!GrabWindow(session, shot)) return false;
-  const Box start = NonBlackBox(shot, BelowTheRowAtLeft);
-  if (start == Box{}) return true;  // no pointer drawn there: nothing to judge by
-  while (NowMs() < deadline) {
-    if (!SendInput(session.compositor, "move 1 0")) return false;
-    for (double until = std::min(deadline, NowMs() + 300); NowMs() < until; SleepMs(15)) {
-      if (!GrabWindow(session, shot)) return false;
-      const Box now = NonBlackBox(shot, BelowTheRowAtLeft);
-      const int moved = now.x1 - start.x1;
-      if (now == Box{} || moved <= 0) continue;
-      if (!SendInput(session.compositor, "move " + std::to_string(-moved) + " 0")) return false;
-      while (NowMs() < deadline) {
-        if (GrabWindow(session, shot) && NonBlackBox(shot, BelowTheRowAtLeft) == start) {
-          return true;
-        }
-        SleepMs(15);
-      }
-      return false;
+  bool moved = false;
+  while (!moved && NowMs() < deadline) {
+    if (!SendInput(session.compositor, "move 200 100")) return false;
+    for (double until = NowMs() + 300; !moved && NowMs() < until; SleepMs(15)) {
+      moved = GrabWindow(session, shot) && !(NonBlackBox(shot, Background) == Box{});
     }
+  }
+  if (!moved || !SendInput(session.compositor, "move -1000 -1000")) return false;
+  while (NowMs() < deadline) {
+    if (GrabWindow(session, shot) && NonBlackBox(shot, Background) == Box{}) return true;
+    SleepMs(15);
   }
   return false;
 }
@@ -1104,7 +1097,7 @@ bool WaitUntilDriven(Session& session) {
       for (int x = 0; x < 350 && x < shot.width && !drawn; ++x)
         drawn = PixelAt(shot, x, 35)[1] != 0;
     }
-    if (drawn) return WaitForWaylandMotion(session, deadline);
+    if (drawn) return WaitForWaylandMotion(session);
     SleepMs(20);
   }
   return false;

@@ -216,8 +216,8 @@ bool WindowStillShown(Session& session);          // the program's window is sti
 // on X11 until relative mode holds the cursor (WaitForPointerHeld), on
 // Wayland (where a jump of the cursor would reach the program as motion)
 // until sway reports the window focused, a frame with the buttons shows and
-// a pixel of motion moves the program's pointer (taken back again). false
-// when that does not come within 5 s.
+// motion moves the program's pointer (then clamped back to (0, 0)). false
+// when either does not come within 5 s.
 bool WaitUntilDriven(Session& session);
 
 // Milliseconds from a monotonic clock, for timing what the screen shows.
