@@ -34,17 +34,17 @@ class WaylandFocusE2e : public ::testing::Test {
     START_SESSION_OR_SKIP(session, Driver::Wayland, {});
     ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
     ASSERT_TRUE(MovePointerBy(session, 450, 60));
-    // Start and Level start On: wait for their fade-in to settle.
+    // Start and Level start On: wait for their fade-in to settle, and for
+    // the pointer to show where it was sent.
     bool settled = false;
     for (double deadline = NowMs() + SettleDeadlineMs; !settled && NowMs() < deadline;) {
       ASSERT_TRUE(GrabWindow(session, before));
+      pointerBefore = NonBlackBox(before, PointerArea);
       settled = FitButton(before, Start).level >= SettledLit &&
-                FitButton(before, Level).level >= SettledLit;
+                FitButton(before, Level).level >= SettledLit && pointerBefore.x0 >= 450;
       if (!settled) SleepMs(20);
     }
-    ASSERT_TRUE(settled) << "Start and Level never settled lit";
-    pointerBefore = NonBlackBox(before, PointerArea);
-    ASSERT_GT(pointerBefore.x1, pointerBefore.x0) << "no pointer drawn at (450, 60)";
+    ASSERT_TRUE(settled) << "Start and Level never settled lit with the pointer at (450, 60)";
   }
   void TearDown() override {
     CloseWlOtherWindow(other);
