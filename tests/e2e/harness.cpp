@@ -141,6 +141,14 @@ void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::string MakeTempFile(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  int file = mkstemp(pattern.data());
+  if (file < 0) return "";
+  close(file);
+  return pattern;
+}
+
 // ---------------------------------------------------------------------------
 // X server
 // ---------------------------------------------------------------------------
@@ -200,12 +208,10 @@ void StopXServer(XServer& server) {
 // ---------------------------------------------------------------------------
 
 bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<std::string>& env) {
-  char pattern[] = "/tmp/bb-e2e-stderr-XXXXXX";
-  int file = mkstemp(pattern);
-  if (file < 0) return false;
-  close(file);
+  std::string stderrPath = MakeTempFile("bb-e2e-stderr");
+  if (stderrPath.empty()) return false;
   run = ProgramRun{};
-  run.stderrPath = pattern;
+  run.stderrPath = stderrPath;
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
@@ -213,7 +219,7 @@ bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<st
     ApplyEnv(env);
     RedirectTo(0, "/dev/null", O_RDONLY);
     RedirectTo(1, "/dev/null", O_WRONLY);
-    RedirectTo(2, pattern, O_WRONLY | O_TRUNC);
+    RedirectTo(2, stderrPath.c_str(), O_WRONLY | O_TRUNC);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -223,3 +223,5 @@ bool WaitUntilDriven(Session& session);
 // Milliseconds from a monotonic clock, for timing what the screen shows.
 double NowMs();
 void SleepMs(int ms);
+// A new empty file under /tmp named from `prefix`; its path, "" when none could be made.
+std::string MakeTempFile(const std::string& prefix);

@@ -28,11 +28,8 @@ constexpr double PeriodMs = 1000.0 / 60.0;  // Xvfb's assumed rate, sway's headl
 class PacingE2e : public ::testing::TestWithParam<Driver> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bb-swaps-XXXXXX";
-    int file = mkstemp(pattern);
-    ASSERT_GE(file, 0);
-    close(file);
-    swapLog = pattern;
+    swapLog = MakeTempFile("bb-swaps");
+    ASSERT_FALSE(swapLog.empty());
     START_SESSION_OR_SKIP(
         session, GetParam(),
         (std::vector<std::string>{"LD_PRELOAD=" BB_SWAP_SHIM_PATH, "BB_SWAP_LOG=" + swapLog}));

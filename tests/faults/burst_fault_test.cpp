@@ -54,11 +54,8 @@ std::string Describe(const std::vector<Sample>& samples, double fromMs) {
 class BurstFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bb-swaps-XXXXXX";
-    int file = mkstemp(pattern);
-    ASSERT_GE(file, 0);
-    close(file);
-    swapLog = pattern;
+    swapLog = MakeTempFile("bb-swaps");
+    ASSERT_FALSE(swapLog.empty());
     ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
     display = session.server.display;
     ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";

@@ -37,11 +37,8 @@ constexpr Cover Covers[] = {
 class StillCoverFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bb-swaps-XXXXXX";
-    int file = mkstemp(pattern);
-    ASSERT_GE(file, 0);
-    close(file);
-    swapLog = pattern;
+    swapLog = MakeTempFile("bb-swaps");
+    ASSERT_FALSE(swapLog.empty());
     ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
     display = session.server.display;
     // Motion sent before relative mode is on is lost.
