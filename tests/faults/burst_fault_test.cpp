@@ -51,20 +51,8 @@ std::string Describe(const std::vector<Sample>& samples, double fromMs) {
   return text;
 }
 
-class BurstFault : public ::testing::Test {
+class BurstFault : public SwapLoggedSession {
  protected:
-  void SetUp() override {
-    swapLog = MakeTempFile("bb-swaps");
-    ASSERT_FALSE(swapLog.empty());
-    ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
-    display = session.server.display;
-    ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
-  }
-  void TearDown() override {
-    EndSession(session);
-    unlink(swapLog.c_str());
-  }
-
   double Level() {
     Image shot;
     EXPECT_TRUE(GrabWindow(session.connection, session.window, shot));
@@ -79,10 +67,6 @@ class BurstFault : public ::testing::Test {
     }
     return false;
   }
-
-  Session session;
-  std::string display;
-  std::string swapLog;
 };
 
 TEST_F(BurstFault, NoClickIsLostOrDelayedByMotion) {

@@ -34,20 +34,11 @@ constexpr Cover Covers[] = {
     {"corner and beyond", {500, 150, 800, 350}},
 };
 
-class StillCoverFault : public ::testing::Test {
+class StillCoverFault : public SwapLoggedSession {
  protected:
-  void SetUp() override {
-    swapLog = MakeTempFile("bb-swaps");
-    ASSERT_FALSE(swapLog.empty());
-    ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
-    display = session.server.display;
-    // Motion sent before relative mode is on is lost.
-    ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
-  }
   void TearDown() override {
     CloseOtherWindow(other);
-    EndSession(session);
-    unlink(swapLog.c_str());
+    SwapLoggedSession::TearDown();
   }
 
   Image Grab() {
@@ -56,8 +47,6 @@ class StillCoverFault : public ::testing::Test {
     return shot;
   }
 
-  Session session;
-  std::string display, swapLog;
   OtherWindow other;
 };
 

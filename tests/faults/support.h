@@ -3,6 +3,9 @@
 // and a few ways of reading a screenshot.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -39,6 +42,28 @@ bool RunBurst(const std::string& display, int events, int durationMs,
 
 // The swap log written by the shim, as NowMs() milliseconds.
 std::vector<double> ReadSwapLog(const std::string& path);
+
+// A session on Xvfb whose program logs the time of each swap through the
+// preloaded shim, handed to the test only once relative pointer mode holds
+// the cursor: motion sent before that is lost.
+class SwapLoggedSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    swapLog = MakeTempFile("bb-swaps");
+    ASSERT_FALSE(swapLog.empty());
+    ASSERT_TRUE(StartSession(session, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
+    display = session.server.display;
+    ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
+  }
+  void TearDown() override {
+    EndSession(session);
+    unlink(swapLog.c_str());
+  }
+
+  Session session;
+  std::string display;
+  std::string swapLog;
+};
 
 // What the screen shows at (x, y), width x height: unlike a grab of one
 // window, this includes whatever other window lies on top.
