@@ -20,7 +20,6 @@
 
 void SelectHeadlessMode();  // the next InitRuntimeServices starts on the null backend
 void SelectRealMode();      // the next InitRuntimeServices starts on SDL2 + GL (the default)
-bool IsHeadless();          // true while the null backend is selected
 
 // Time. By default TickCount returns the scripted value (0 at start).
 void HeadlessSetTick(std::uint32_t tick);    // TickCount returns `tick` from now on

@@ -43,9 +43,6 @@ void SelectHeadlessMode() {
 void SelectRealMode() {
   Platform().settings.selected = &RealBackend;
 }
-bool IsHeadless() {
-  return Platform().settings.selected == &NullBackend;
-}
 
 const char* PlatformError() {
   return Platform().settings.lastError;
