@@ -64,7 +64,7 @@ void RunImGuiFrames(int count) {
 }
 
 static void BM_ImGuiFrame(benchmark::State& state) {
-  for (int warm = 0; warm < 100; ++warm) ImGuiFrame();
+  RunImGuiFrames(100);  // warm
   std::uint64_t before = AllocationCount();
   for (auto _ : state) ImGuiFrame();
   std::uint64_t allocations = AllocationCount() - before;

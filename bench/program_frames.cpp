@@ -87,7 +87,7 @@ void RunOwnFrames(int count) {
 }
 
 static void BM_OwnFrame(benchmark::State& state) {
-  for (int warm = 0; warm < 100; ++warm) OwnFrame();
+  RunOwnFrames(100);  // warm
   std::uint64_t before = AllocationCount();
   for (auto _ : state) OwnFrame();
   std::uint64_t allocations = AllocationCount() - before;

@@ -6,8 +6,6 @@
 // Escape released meanwhile ends the program only then.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/drivers.h"

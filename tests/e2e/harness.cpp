@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +137,18 @@ double NowMs() {
 
 void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string SwapShimPath() {
+  return BB_SWAP_SHIM_PATH;
+}
+
+std::vector<double> ReadSwapLog(const std::string& path) {
+  std::vector<double> stamps;
+  std::ifstream in(path);
+  long long ns = 0;
+  while (in >> ns) stamps.push_back(static_cast<double>(ns) / 1e6);
+  return stamps;
 }
 
 std::string MakeTempFile(const std::string& prefix) {

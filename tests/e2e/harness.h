@@ -225,3 +225,8 @@ double NowMs();
 void SleepMs(int ms);
 // A new empty file under /tmp named from `prefix`; its path, "" when none could be made.
 std::string MakeTempFile(const std::string& prefix);
+
+// The preloaded shim that logs each swap's time (bb-swap-shim.so, fixed when
+// the tests are built), and its log as NowMs() milliseconds.
+std::string SwapShimPath();
+std::vector<double> ReadSwapLog(const std::string& path);

@@ -10,16 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/drivers.h"
 #include "tests/e2e/harness.h"
-
-#ifndef BB_SWAP_SHIM_PATH
-#define BB_SWAP_SHIM_PATH ""
-#endif
 
 namespace {
 
@@ -32,7 +27,7 @@ class PacingE2e : public ::testing::TestWithParam<Driver> {
     ASSERT_FALSE(swapLog.empty());
     START_SESSION_OR_SKIP(
         session, GetParam(),
-        (std::vector<std::string>{"LD_PRELOAD=" BB_SWAP_SHIM_PATH, "BB_SWAP_LOG=" + swapLog}));
+        (std::vector<std::string>{"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog}));
   }
   void TearDown() override {
     EndSession(session);
@@ -42,14 +37,6 @@ class PacingE2e : public ::testing::TestWithParam<Driver> {
   Session session;
   std::string swapLog;
 };
-
-std::vector<double> SwapTimesMs(const std::string& path) {
-  std::vector<double> stamps;
-  std::ifstream in(path);
-  long long ns = 0;
-  while (in >> ns) stamps.push_back(static_cast<double>(ns) / 1e6);
-  return stamps;
-}
 
 TEST_P(PacingE2e, FramesFollowTheRefreshWhileThePointerMoves) {
   ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
@@ -66,7 +53,7 @@ TEST_P(PacingE2e, FramesFollowTheRefreshWhileThePointerMoves) {
 
   std::vector<double> intervals;
   double previous = -1.0;
-  for (double stamp : SwapTimesMs(swapLog)) {
+  for (double stamp : ReadSwapLog(swapLog)) {
     if (stamp < from || stamp > to) continue;
     if (previous >= 0.0) intervals.push_back(stamp - previous);
     previous = stamp;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int Cell = 70;
 // Partway through a fade: levels from here up read as lit, up to here as dark.
 constexpr int Lit = 200;
 constexpr int Dark = 60;
@@ -35,21 +34,6 @@ constexpr int SettleDeadlineMs = 3000;
 // Start lights again a little over 600 ms after its activation; waited for
 // until this deadline.
 constexpr int RelightDeadlineMs = 3000;
-
-struct ButtonCells {
-  const char* name;
-  int screenX;
-  int baseX, baseY;
-  int overlayX, overlayY;  // may lie below the sheet: rows wrap
-};
-
-constexpr ButtonCells Buttons[] = {
-    {"Button1zu1links", 0, 0, 0, 0, 70},     //
-    {"ButtonStart", 70, 70, 0, 70, 70},      //
-    {"ButtonLevel", 140, 140, 0, 140, 210},  //
-    {"ButtonStop", 210, 210, 0, 210, 210},   //
-    {"Button1zu1rechts", 280, 0, 0, 0, 70},  //
-};
 
 struct Sample {
   double atMs;  // since the reference moment
@@ -70,7 +54,7 @@ class SceneFixture : public ::testing::Test {
     ASSERT_TRUE(DecodePng(PointerImage, PointerImageSize, pointer));
     ASSERT_EQ(sheet.width, 280);
     ASSERT_EQ(sheet.height, 144);
-    for (const ButtonCells& b : Buttons) {
+    for (const ButtonCells& b : SceneCells) {
       ASSERT_GE(VisiblyLitPixels(b), 200)
           << "the sheet's lit cell for " << b.name << " hardly differs from its resting cell, "
           << "so the screen cannot show its fade";
@@ -237,7 +221,7 @@ TEST_P(SceneE2e, ButtonsStandInARowShowingTheirCellsOnBlack) {
   EXPECT_TRUE(settled) << "Start and Level did not settle lit with the pointer at (300, 100)";
 
   for (int index = Links; index <= Rechts; ++index) {
-    SCOPED_TRACE(Buttons[index].name);
+    SCOPED_TRACE(SceneCells[index].name);
     EXPECT_LE(FitOf(shot, index).maxError, FitChannelError);
   }
   EXPECT_LE(FitOf(shot, Stop).level, 3) << "Stop starts Off: its resting cell alone";
@@ -326,14 +310,14 @@ TEST_P(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
     Image shot = Grab();
     for (int index = Links; index <= Rechts; ++index) {
       ButtonFit fit = FitOf(shot, index);
-      EXPECT_LE(fit.maxError, FitChannelError) << Buttons[index].name;
+      EXPECT_LE(fit.maxError, FitChannelError) << SceneCells[index].name;
       lowest[index] = std::min(lowest[index], fit.level);
       highest[index] = std::max(highest[index], fit.level);
     }
     SleepMs(15);
   }
   for (int index : {Links, Rechts}) {
-    SCOPED_TRACE(Buttons[index].name);
+    SCOPED_TRACE(SceneCells[index].name);
     EXPECT_GE(highest[index], Lit);
     EXPECT_LE(lowest[index], Dark);
   }

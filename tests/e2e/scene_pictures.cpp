@@ -55,21 +55,6 @@ int MaxDifference(const Image& a, const Image& b, const Box& area, const Box& ex
 
 namespace {
 
-constexpr int Cell = 70;
-
-struct ButtonCells {
-  int screenX;
-  int baseX, baseY;
-  int overlayX, overlayY;  // may lie below the sheet: rows wrap
-};
-constexpr ButtonCells SceneCells[SceneButtonCount] = {
-    {0, 0, 0, 0, 70},         // Button1zu1links
-    {70, 70, 0, 70, 70},      // ButtonStart
-    {140, 140, 0, 140, 210},  // ButtonLevel
-    {210, 210, 0, 210, 210},  // ButtonStop
-    {280, 0, 0, 0, 70},       // Button1zu1rechts
-};
-
 // Per pixel and channel of a block: the resting cell over black as the
 // 8-bit screen holds it, and how much one fade level adds to it.
 struct BlockModel {

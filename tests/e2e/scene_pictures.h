@@ -26,6 +26,22 @@ enum SceneButton { Links, Start, Level, Stop, Rechts, SceneButtonCount };
 inline constexpr Box ButtonRow{0, 0, 350, 70};
 Box ButtonBlock(int button);
 
+// Where each button's cells lie on the sheet and its block on the screen.
+inline constexpr int Cell = 70;
+struct ButtonCells {
+  const char* name;
+  int screenX;
+  int baseX, baseY;
+  int overlayX, overlayY;  // may lie below the sheet: rows wrap
+};
+inline constexpr ButtonCells SceneCells[SceneButtonCount] = {
+    {"Button1zu1links", 0, 0, 0, 0, 70},     //
+    {"ButtonStart", 70, 70, 0, 70, 70},      //
+    {"ButtonLevel", 140, 140, 0, 140, 210},  //
+    {"ButtonStop", 210, 210, 0, 210, 210},   //
+    {"Button1zu1rechts", 280, 0, 0, 0, 70},  //
+};
+
 struct ButtonFit {
   int level = -1;       // the fade level (0..255) that explains the block best
   int maxError = 1000;  // worst channel difference from the block at that level

@@ -34,8 +34,6 @@ constexpr Cover Covers[] = {
     {"corner and beyond", {500, 150, 800, 350}},
 };
 
-const char* const ButtonNames[SceneButtonCount] = {"Links", "Start", "Level", "Stop", "Rechts"};
-
 // What may change in the picture while nothing acts on the program: Start
 // and Level are On and only fade in, Stop is Off and only fades out, the two
 // outer buttons blink and may show any level of their own cells. An empty
@@ -51,7 +49,7 @@ std::string Mismatch(const Image& shot, const Image& before,
   }
   for (int button = Links; button < SceneButtonCount; ++button) {
     ButtonFit fit = FitButton(shot, button);
-    std::string name = ButtonNames[button];
+    std::string name = SceneCells[button].name;
     if (fit.maxError > FitChannelError) {
       wrong += name + " is not its cells (error " + std::to_string(fit.maxError) + "); ";
     }
@@ -101,7 +99,7 @@ TEST_F(CoverFault, UncoveredAreaShowsTheProgramsPictureAgain) {
     ButtonFit was[SceneButtonCount];
     for (int button = Links; button < SceneButtonCount; ++button) {
       was[button] = FitButton(before, button);
-      ASSERT_LE(was[button].maxError, FitChannelError) << ButtonNames[button];
+      ASSERT_LE(was[button].maxError, FitChannelError) << SceneCells[button].name;
     }
     ASSERT_TRUE(OpenOtherWindow(display, cover.area.x0, cover.area.y0,
                                 cover.area.x1 - cover.area.x0, cover.area.y1 - cover.area.y0, other,

@@ -85,12 +85,12 @@ TEST_F(StillCoverFault, AStillPictureIsNotPresentedAgainAndComesBackWhenUncovere
     int area = (visible.x1 - visible.x0) * (visible.y1 - visible.y0);
     Image covered = Grab();
     for (double from = NowMs();
-         WhitePixels(covered, visible) != area && NowMs() - from < ShowWaitMs;) {
+         PixelsOfColour(covered, visible, 0xFFFFFF) != area && NowMs() - from < ShowWaitMs;) {
       SleepMs(20);
       covered = Grab();
     }
     // Without this the test could not tell a repaint from a cover never shown.
-    EXPECT_EQ(WhitePixels(covered, visible), area) << "the cover is not on top";
+    EXPECT_EQ(PixelsOfColour(covered, visible, 0xFFFFFF), area) << "the cover is not on top";
 
     CloseOtherWindow(other);
     Image after = Grab();

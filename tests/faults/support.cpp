@@ -3,15 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
-
-#include "assets/images.h"
 
 std::string XWindowPath() {
   return BB_XWINDOW_PATH;
@@ -19,10 +14,6 @@ std::string XWindowPath() {
 std::string XBurstPath() {
   return BB_XBURST_PATH;
 }
-std::string SwapShimPath() {
-  return BB_SWAP_SHIM_PATH;
-}
-
 bool OpenOtherWindow(const std::string& display, int x, int y, int width, int height,
                      OtherWindow& other, std::uint32_t colour) {
   std::ostringstream geometry;
@@ -78,25 +69,6 @@ bool RunBurst(const std::string& display, int events, int durationMs,
     }
   }
   return ended && burst.clicks.size() == clickIndices.size();
-}
-
-std::vector<double> ReadSwapLog(const std::string& path) {
-  std::vector<double> stamps;
-  std::ifstream in(path);
-  long long ns = 0;
-  while (in >> ns) stamps.push_back(static_cast<double>(ns) / 1e6);
-  return stamps;
-}
-
-int WhitePixels(const Image& image, const Box& area) {
-  int count = 0;
-  for (int y = area.y0; y < area.y1 && y < image.height; ++y) {
-    for (int x = area.x0; x < area.x1 && x < image.width; ++x) {
-      const std::uint8_t* p = PixelAt(image, x, y);
-      if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++count;
-    }
-  }
-  return count;
 }
 
 int PixelsOfColour(const Image& image, const Box& area, std::uint32_t colour) {

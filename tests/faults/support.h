@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,8 @@
 #include "tests/e2e/scene_pictures.h"
 
 // Paths fixed when the tests are built.
-std::string XWindowPath();   // bb-xwindow
-std::string XBurstPath();    // bb-xburst
-std::string SwapShimPath();  // bb-swap-shim.so
+std::string XWindowPath();  // bb-xwindow
+std::string XBurstPath();   // bb-xburst
 
 // A plain window of another client at (x, y), width x height, mapped, in
 // one colour (0xRRGGBB).
@@ -39,9 +37,6 @@ struct Burst {
 };
 bool RunBurst(const std::string& display, int events, int durationMs,
               const std::vector<int>& clickIndices, Burst& burst);
-
-// The swap log written by the shim, as NowMs() milliseconds.
-std::vector<double> ReadSwapLog(const std::string& path);
 
 // A session on Xvfb whose program logs the time of each swap through the
 // preloaded shim, handed to the test only once relative pointer mode holds
@@ -69,7 +64,5 @@ class SwapLoggedSession : public ::testing::Test {
 // window, this includes whatever other window lies on top.
 bool GrabScreen(const std::string& display, int x, int y, int width, int height, Image& image);
 
-// Pixels of `area` that are exactly white.
-int WhitePixels(const Image& image, const Box& area);
 // Pixels of `area` that are exactly 0xRRGGBB.
 int PixelsOfColour(const Image& image, const Box& area, std::uint32_t colour);
