@@ -146,7 +146,11 @@ SpriteObject* LoadSpriteObject(ObjectId id, const std::uint8_t* image, std::size
 }
 
 SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite) {
-  if (object == nullptr) return nullptr;
+  // The address is used only once it is found live, as an address id is:
+  // DefaultObject or one of the registry's objects. A freed or made-up
+  // address (a small number included) names none.
+  SpriteState& registry = TheSpriteState();
+  if (object != &registry.defaultObject && !registry.objects.contains(object)) return nullptr;
   SpriteLayer* layer = nullptr;
   try {
     layer = &CursorInsert(object->layers);

@@ -118,7 +118,9 @@ SpriteObject* LoadSpriteObject(ObjectId id, const std::uint8_t* image, std::size
 // no object could be made.
 SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite);  // new layer after the cursor
 // The layer owns the sprite and a quad made from it; size taken from the first
-// layer. Null when object is no live object or no record could be added.
+// layer. Null when object is no live object or no record could be added; a
+// freed or made-up address is found to be none before anything is written
+// through it, and the sprite then stays the caller's.
 int FreeSpriteObject(ObjectId id);  // releases the object, its sprites and quads; 0
 // DefaultObject is never freed.
 

@@ -164,6 +164,9 @@ TEST_F(Registry, FreeingReleasesEveryLayerAndTheSlot) {
   FreeSpriteObject(-1);
   EXPECT_EQ(ResolveSpriteObject(-1), DefaultSpriteObject());
   EXPECT_EQ(DefaultSpriteObject()->matrix.m[0], 1.0f);
+  // and takes layers like any live object.
+  EXPECT_NE(AddSpriteLayer(DefaultSpriteObject(), MakeSprite(2, 2)), nullptr);
+  EXPECT_EQ(CursorCount(DefaultSpriteObject()->layers), 1);
 }
 
 TEST_F(Registry, LoadGivesOneLayerFromTheImage) {
@@ -271,12 +274,16 @@ TEST_F(Registry, AddressesNamingNoLiveObjectDoNothing) {
     EXPECT_EQ(SetSpriteObjectSize(id, 3.0f, 3.0f), 0);
     EXPECT_EQ(FreeSpriteObject(id), 0);
     EXPECT_TRUE(Draw(id, 1.0f, 1.0f).empty());
+    const int sprite = MakeSprite(2, 2);
+    EXPECT_EQ(AddSpriteLayer(reinterpret_cast<SpriteObject*>(id), sprite), nullptr);
+    EXPECT_TRUE(SpriteExists(sprite));
   }
   EXPECT_EQ(ResolveSpriteObject(kept->id), kept);
   EXPECT_EQ(layer.clipW, 16);
   EXPECT_EQ(layer.color, -1);
   EXPECT_EQ(kept->width, 16.0f);
   EXPECT_EQ(kept->layers.cursor, kept->layers.items.begin());
+  EXPECT_EQ(CursorCount(kept->layers), 1);
   EXPECT_TRUE(SpriteExists(layer.sprite));
   EXPECT_EQ(Draw(kept->id, 0.0f, 0.0f).size(), 1u);
 }
