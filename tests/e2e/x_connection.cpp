@@ -1,0 +1,78 @@
+#include "tests/e2e/x_connection.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct XConnection {
+  Display* display;
+};
+
+XConnection* OpenXConnection(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  return d ? new XConnection{d} : nullptr;
+}
+
+void CloseXConnection(XConnection* connection) {
+  if (!connection) return;
+  XCloseDisplay(connection->display);
+  delete connection;
+}
+
+namespace {
+
+int ShiftOf(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+bool GrabWindow(XConnection* connection, unsigned long window, Image& image) {
+  if (!connection) return false;
+  Display* d = connection->display;
+  auto previous = XSetErrorHandler(IgnoreXError);  // the window may be gone
+  XWindowAttributes attributes;
+  XImage* shot = nullptr;
+  if (XGetWindowAttributes(d, window, &attributes)) {
+    shot = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  if (!shot) return false;
+  image.width = shot->width;
+  image.height = shot->height;
+  image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+  int rs = ShiftOf(shot->red_mask), gs = ShiftOf(shot->green_mask), bs = ShiftOf(shot->blue_mask);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      unsigned long p = XGetPixel(shot, x, y);
+      std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+      out[0] = static_cast<std::uint8_t>((p & shot->red_mask) >> rs);
+      out[1] = static_cast<std::uint8_t>((p & shot->green_mask) >> gs);
+      out[2] = static_cast<std::uint8_t>((p & shot->blue_mask) >> bs);
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(shot);
+  return true;
+}
+
+bool SendRelativeMotion(XConnection* connection, int dx, int dy) {
+  if (!connection) return false;
+  Display* d = connection->display;
+  bool sent = XTestFakeRelativeMotionEvent(d, dx, dy, CurrentTime) != 0;
+  XFlush(d);
+  return sent;
+}

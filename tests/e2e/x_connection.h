@@ -1,0 +1,14 @@
+// An open Xlib connection to the test's X server, for what must be quick and
+// repeated: grabs of the window's client area, and XTest pointer motion.
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/image.h"
+
+struct XConnection;  // an open Xlib connection, for fast repeated grabs
+XConnection* OpenXConnection(const std::string& display);  // null on failure
+void CloseXConnection(XConnection* connection);
+bool GrabWindow(XConnection* connection, unsigned long window, Image& image);
+// The window's whole client area as shown on the screen (alpha set to 255).
+bool SendRelativeMotion(XConnection* connection, int dx, int dy);  // XTest, flushed
