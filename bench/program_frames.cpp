@@ -11,7 +11,7 @@
 #include "assets/images.h"
 #include "bench/alloc_counter.h"
 #include "bench/bench_setup.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
 namespace {

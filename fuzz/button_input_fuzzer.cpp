@@ -25,7 +25,7 @@
 #include "app/scene.h"
 #include "app/shell.h"
 #include "buttons/buttons.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -3,11 +3,10 @@
 // decision) and what stands behind it: a table of functions, one per device
 // operation, with two implementations.
 //
-//   RealBackend   SDL2 window and events, OpenGL 3.3 core (backend_real.cpp,
-//                 over window_sdl.cpp and renderer_gl.cpp)
+//   RealBackend   SDL2 window and events, OpenGL 3.3 core (platform/real/)
 //   NullBackend   no window and no GL: the scripted clock, input and window
-//                 events, and the quad recorder (backend_null.cpp, driven
-//                 through platform/headless.h)
+//                 events, and the quad recorder (platform/null/, driven
+//                 through platform/null/null_backend.h)
 //
 // SelectRealMode / SelectHeadlessMode pick one for the next
 // InitRuntimeServices, which fixes it for the running services; the shared

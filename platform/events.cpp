@@ -38,7 +38,7 @@ bool DropOldestPlain(MessageRing& ring) {
 namespace platform_internal {
 
 void PushMessage(WindowMessage message) {
-  MessageRing& ring = Platform().messages;
+  MessageRing& ring = PlatformRecord().messages;
   if (message == WindowMessage::Motion && ring.count > 0 &&
       At(ring, ring.count - 1) == WindowMessage::Motion) {
     return;
@@ -51,7 +51,7 @@ void PushMessage(WindowMessage message) {
 }
 
 void ClearMessages() {
-  MessageRing& ring = Platform().messages;
+  MessageRing& ring = PlatformRecord().messages;
   ring.head = 0;
   ring.count = 0;
 }
@@ -59,9 +59,9 @@ void ClearMessages() {
 }  // namespace platform_internal
 
 int NextWindowEvent() {
-  if (!State().base) return EventNone;
+  if (!ServicesRecord().base) return EventNone;
   Pump();
-  MessageRing& ring = Platform().messages;
+  MessageRing& ring = PlatformRecord().messages;
   if (ring.count == 0) return EventNone;
   WindowMessage m = ring.items[ring.head];
   ring.head = (ring.head + 1) % Capacity;

@@ -31,19 +31,19 @@ int CheckRelease(Keyboard& keyboard, int code) {
 namespace platform_internal {
 
 void ResetInput() {
-  Platform().input = Input{};
+  PlatformRecord().input = Input{};
 }
 
 void Pump() {
-  if (State().window) State().backend->pumpEvents();
+  if (ServicesRecord().window) ServicesRecord().backend->pumpEvents();
 }
 
 }  // namespace platform_internal
 
 int PollKeyboard() {
-  if (!State().keyboard) return 0;
+  if (!ServicesRecord().keyboard) return 0;
   Pump();
-  Input& input = Platform().input;
+  Input& input = PlatformRecord().input;
   Keyboard& keyboard = input.keyboard;
   keyboard.acquired = input.raw.focused;
   if (keyboard.acquired) std::memcpy(keyboard.snapshot, input.raw.keys, sizeof keyboard.snapshot);
@@ -51,8 +51,8 @@ int PollKeyboard() {
 }
 
 int KeyReleased(int scanCode) {
-  Keyboard& keyboard = Platform().input.keyboard;
-  if (!State().keyboard || !keyboard.acquired) return 0;
+  Keyboard& keyboard = PlatformRecord().input.keyboard;
+  if (!ServicesRecord().keyboard || !keyboard.acquired) return 0;
   if (scanCode == -1) {
     // Every mark is updated, so the loop must not stop at the first release.
     int any = 0;
@@ -64,11 +64,11 @@ int KeyReleased(int scanCode) {
 }
 
 int PollMouse() {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (!s.mouse) return 0;
   Pump();
-  RawInput& raw = Platform().input.raw;
-  Pointer& pointer = Platform().input.pointer;
+  RawInput& raw = PlatformRecord().input.raw;
+  Pointer& pointer = PlatformRecord().input.pointer;
   bool focused = raw.focused;
   if (s.window) s.backend->setRelativeMouse(focused);
   if (focused) {
@@ -86,8 +86,8 @@ int PollMouse() {
 }
 
 int PointerX() {
-  return Platform().input.pointer.x;
+  return PlatformRecord().input.pointer.x;
 }
 int PointerY() {
-  return Platform().input.pointer.y;
+  return PlatformRecord().input.pointer.y;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "platform/state.h"
 #include "platform/testing.h"
@@ -72,15 +72,16 @@ inline constexpr int MaxImageSide = 16384;  // of a screen
 bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height);
 
 // ---------------------------------------------------------------------------
-// Quads (quads.cpp)
+// Quads (quads.cpp) and the frame record (frame_record.cpp)
 // ---------------------------------------------------------------------------
+
+void ResetBlending();  // back to 5 / 6
 
 // A frame is recorded as the steps the device draws, and drawn only when it
 // has to be: at its present when it differs from the frame on screen, or
 // earlier when something is about to change what its steps would show (a
 // texture re-upload or deletion, a readback).
 void FlushQuadBatch();  // draws the frame's steps not drawn yet into the back buffer, in order
-void ResetBlending();   // back to 5 / 6
 void RecordClear(std::uint32_t colour);  // 0x00RRGGBB, as a step of the frame
 bool FrameIsOnScreen();   // the frame so far equals the presented one, texture contents included
 void FrameWasShown();     // the frame becomes the presented one; a new frame starts empty

@@ -5,7 +5,7 @@
 // SDL2 / OpenGL / libpng; nothing above it includes those. Every operation
 // runs the same shared logic over one of two backends, chosen before
 // InitRuntimeServices: the real one (SDL2 window, OpenGL 3.3 core through
-// libepoxy) or the null one of headless mode (platform/headless.h).
+// libepoxy) or the null one of headless mode (platform/null/null_backend.h).
 //
 // Conventions: operations return 0, an id, or null on failure and never
 // throw. A failing call keeps a short reason that PlatformError() returns.

@@ -1,14 +1,7 @@
-// Textured quads: their records and the frame's batch.
-//
-// DisplayQuad only copies vertices into the frame's record, and ClearScreen
-// adds its clear; the device sees the record in draw order, one draw call
-// per run of quads sharing a texture and a blend pair, at the present, and
-// earlier whenever something is about to change what the recorded quads
-// would show (a texture re-upload, a texture deleted). The record of the
-// presented frame is kept: a frame equal to it, textures' contents included,
-// need not be drawn, and a window that lost its picture gets it drawn again.
-#include <cstring>
-
+// Textured quads: their records, the blend pair, and DisplayQuad, which only
+// copies a quad's vertices into the frame's record (frame_record.cpp); the
+// device sees the record in draw order, one draw call per run of quads
+// sharing a texture and a blend pair.
 #include "platform/internal.h"
 
 using namespace platform_internal;
@@ -23,8 +16,8 @@ bool ValidBlendCode(int code) {
 // Every upload gets a new generation, which is how a frame tells that a
 // texture it shows has other contents than on screen.
 std::uint32_t PrepareTexture(Sprite& sprite) {
-  std::uint64_t& lastGeneration = Platform().sprites.lastGeneration;
-  const Services& s = State();
+  std::uint64_t& lastGeneration = PlatformRecord().sprites.lastGeneration;
+  const Services& s = ServicesRecord();
   if (!s.screen) {
     if (sprite.textureStale || sprite.generation == 0) sprite.generation = ++lastGeneration;
     sprite.textureStale = false;
@@ -41,112 +34,21 @@ std::uint32_t PrepareTexture(Sprite& sprite) {
   return sprite.texture;
 }
 
-bool SameRecord(const FrameRecord& a, const FrameRecord& b) {
-  return a.vertices.size() == b.vertices.size() && a.steps.size() == b.steps.size() &&
-         std::memcmp(a.vertices.data(), b.vertices.data(),
-                     a.vertices.size() * sizeof(QuadVertex)) == 0 &&
-         std::memcmp(a.steps.data(), b.steps.data(), a.steps.size() * sizeof(FrameStep)) == 0;
-}
-
-// Whether each texture the record shows still holds the contents it showed.
-bool TexturesUnchanged(const FrameRecord& record) {
-  for (const FrameStep& step : record.steps) {
-    if (step.quadCount == 0) continue;
-    const Sprite* sprite = FindSprite(step.sprite);
-    if (sprite == nullptr || sprite->generation != step.generation ||
-        sprite->texture != step.texture) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void StartNewFrame() {
-  Batch& batch = Platform().quads.batch;
-  batch.frame.vertices.clear();
-  batch.frame.steps.clear();
-  batch.drawn = 0;
-  batch.runOpen = false;
-  State().frameDrawn = false;
-}
-
 }  // namespace
 
 namespace platform_internal {
 
-void FlushQuadBatch() {
-  Batch& batch = Platform().quads.batch;
-  batch.runOpen = false;
-  const std::size_t count = batch.frame.steps.size();
-  if (batch.drawn == count) return;
-  Services& s = State();
-  if (s.screen) {
-    s.backend->drawSteps(batch.frame.vertices.data(), batch.frame.vertices.size() / 4,
-                         batch.frame.steps.data(), batch.drawn, count);
-    s.frameDrawn = true;
-  }
-  batch.drawn = count;
-}
-
-void RecordClear(std::uint32_t colour) {
-  Batch& batch = Platform().quads.batch;
-  // The clear covers the whole screen: nothing recorded before it shows any
-  // more, drawn or not, and a frame cleared many times does not grow.
-  batch.frame.vertices.clear();
-  batch.frame.steps.clear();
-  batch.drawn = 0;
-  FrameStep step{};
-  step.clearColour = colour & 0x00FFFFFFu;
-  batch.frame.steps.push_back(step);
-  batch.runOpen = false;
-}
-
-bool FrameIsOnScreen() {
-  Batch& batch = Platform().quads.batch;
-  return batch.onScreen && SameRecord(batch.frame, batch.shown) && TexturesUnchanged(batch.frame);
-}
-
-// Copied rather than swapped, so that each record keeps the capacity it grew
-// to and a frame of a known size allocates nothing.
-void FrameWasShown() {
-  Batch& batch = Platform().quads.batch;
-  batch.shown.vertices.assign(batch.frame.vertices.begin(), batch.frame.vertices.end());
-  batch.shown.steps.assign(batch.frame.steps.begin(), batch.frame.steps.end());
-  batch.onScreen = true;
-  StartNewFrame();
-}
-
-void FrameWasSkipped() {
-  StartNewFrame();
-}
-
-void ForgetShownFrame() {
-  Batch& batch = Platform().quads.batch;
-  batch.onScreen = false;
-  batch.shown.vertices.clear();
-  batch.shown.steps.clear();
-}
-
-bool RedrawShownFrame() {
-  Batch& batch = Platform().quads.batch;
-  const Services& s = State();
-  if (!batch.onScreen || !s.screen || !TexturesUnchanged(batch.shown)) return false;
-  s.backend->drawSteps(batch.shown.vertices.data(), batch.shown.vertices.size() / 4,
-                       batch.shown.steps.data(), 0, batch.shown.steps.size());
-  return true;
-}
-
 void ResetBlending() {
-  BlendPair& blend = Platform().quads.blend;
+  BlendPair& blend = PlatformRecord().quads.blend;
   blend = BlendPair{};
 }
 
 }  // namespace platform_internal
 
 int CreateQuad(int id, int sprite) {
-  auto& quads = Platform().quads.items;
-  int& nextQuadId = Platform().quads.nextId;
-  if (!State().quads) {
+  auto& quads = PlatformRecord().quads.items;
+  int& nextQuadId = PlatformRecord().quads.nextId;
+  if (!ServicesRecord().quads) {
     SetError("the quad service is not running");
     return 0;
   }
@@ -183,13 +85,13 @@ int CreateQuad(int id, int sprite) {
 }
 
 TexturedQuad* QuadRecord(int quad) {
-  auto& quads = Platform().quads.items;
+  auto& quads = PlatformRecord().quads.items;
   auto it = quads.find(quad);
   return it == quads.end() ? nullptr : &it->second;
 }
 
 int FreeQuad(int quad) {
-  auto& quads = Platform().quads.items;
+  auto& quads = PlatformRecord().quads.items;
   quads.erase(quad);
   return 0;
 }
@@ -211,8 +113,8 @@ int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, fl
 }
 
 int DisplayQuad(int quad, int x, int y, int alpha) {
-  Batch& batch = Platform().quads.batch;
-  BlendPair& blend = Platform().quads.blend;
+  Batch& batch = PlatformRecord().quads.batch;
+  BlendPair& blend = PlatformRecord().quads.blend;
   const TexturedQuad* q = QuadRecord(quad);
   if (q == nullptr) return 0;
   Sprite* sprite = FindSprite(q->sprite);
@@ -260,13 +162,13 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
   ++frame.steps.back().quadCount;
   frame.vertices.insert(frame.vertices.end(), v, v + 4);
 
-  State().backend->quadQueued(v, q->sprite, blend.src, blend.dst);
+  ServicesRecord().backend->quadQueued(v, q->sprite, blend.src, blend.dst);
   return 0;
 }
 
 int SetQuadBlending(int sourceFactor, int destinationFactor) {
-  BlendPair& blend = Platform().quads.blend;
-  if (!State().screen) return 0;
+  BlendPair& blend = PlatformRecord().quads.blend;
+  if (!ServicesRecord().screen) return 0;
   if (!ValidBlendCode(sourceFactor) || !ValidBlendCode(destinationFactor)) {
     SetError("blend pair %d / %d is not supported", sourceFactor, destinationFactor);
     return 0;
@@ -277,7 +179,7 @@ int SetQuadBlending(int sourceFactor, int destinationFactor) {
 }
 
 int BeginQuadBatch() {
-  Batch& batch = Platform().quads.batch;
+  Batch& batch = PlatformRecord().quads.batch;
   batch.drawCalls = 0;
   batch.runOpen = false;
   return 0;
@@ -286,7 +188,7 @@ int BeginQuadBatch() {
 // The batch's steps stay recorded until the present, which draws them only
 // if the frame differs from the one on screen.
 int EndQuadBatch() {
-  Batch& batch = Platform().quads.batch;
+  Batch& batch = PlatformRecord().quads.batch;
   batch.runOpen = false;
   batch.lastDrawCalls = batch.drawCalls;
   batch.drawCalls = 0;
@@ -294,6 +196,6 @@ int EndQuadBatch() {
 }
 
 std::size_t LastBatchDrawCalls() {
-  Batch& batch = Platform().quads.batch;
+  Batch& batch = PlatformRecord().quads.batch;
   return batch.lastDrawCalls;
 }

@@ -10,14 +10,14 @@
 namespace platform_internal {
 
 void ResetPlatformState() {
-  PlatformState& state = Platform();
+  PlatformState& state = PlatformRecord();
   const Settings kept = state.settings;
   state = PlatformState{};
   state.settings = kept;
 }
 
 void SetError(const char* format, ...) {
-  char* lastError = Platform().settings.lastError;
+  char* lastError = PlatformRecord().settings.lastError;
   std::va_list args;
   va_start(args, format);
   std::vsnprintf(lastError, sizeof Settings::lastError, format, args);
@@ -38,22 +38,22 @@ Tick platform_internal::MonotonicTick() {
 }
 
 void SelectHeadlessMode() {
-  Platform().settings.selected = &NullBackend;
+  PlatformRecord().settings.selected = &NullBackend;
 }
 void SelectRealMode() {
-  Platform().settings.selected = &RealBackend;
+  PlatformRecord().settings.selected = &RealBackend;
 }
 
 const char* PlatformError() {
-  return Platform().settings.lastError;
+  return PlatformRecord().settings.lastError;
 }
 
 int InitRuntimeServices() {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (s.base) return 1;
-  Platform().settings.lastError[0] = '\0';
+  PlatformRecord().settings.lastError[0] = '\0';
   s = Services{};
-  s.backend = Platform().settings.selected;
+  s.backend = PlatformRecord().settings.selected;
   if (!s.backend->start()) return 0;
   ResetInput();
   ClearMessages();
@@ -63,7 +63,7 @@ int InitRuntimeServices() {
 }
 
 int RegisterPngDecoder() {
-  State().png = true;
+  ServicesRecord().png = true;
   return 1;
 }
 
@@ -72,7 +72,7 @@ namespace {
 // The services above the base ones only note that they run; what they serve
 // is set up when the window and the screen open.
 int StartService(bool Services::*flag) {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (!s.base) {
     SetError("the base services are not running");
     return 0;
@@ -103,7 +103,7 @@ int StartMouseService() {
 // platform itself keeps (sprites, quads, messages, input, the script) goes
 // with the state record's reset.
 void FreeRuntimeServices() {
-  const Services& s = State();
+  const Services& s = ServicesRecord();
   // Sounds: none are ever loaded, so there is nothing to release.
   if (s.mouse && s.window) s.backend->setRelativeMouse(false);
   if (s.screen) {
@@ -117,7 +117,7 @@ void FreeRuntimeServices() {
 
 std::uint32_t TickCount() {
   // The clock runs with or without services: it is the selected backend's.
-  return Platform().settings.selected->tickCount();
+  return PlatformRecord().settings.selected->tickCount();
 }
 
 int PlaySound(int /*sound*/) {

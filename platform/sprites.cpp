@@ -12,14 +12,14 @@ namespace {
 void DropTexture(Sprite& sprite) {
   if (sprite.texture == 0) return;
   FlushQuadBatch();
-  State().backend->deleteTexture(sprite.texture);
+  ServicesRecord().backend->deleteTexture(sprite.texture);
   sprite.texture = 0;
 }
 
 // Finds a slot for a new sprite; null when the id cannot name one.
 Sprite* NewSprite(int id, int& outId) {
-  Sprites& store = Platform().sprites;
-  if (!State().base) {
+  Sprites& store = PlatformRecord().sprites;
+  if (!ServicesRecord().base) {
     SetError("the base services are not running");
     return nullptr;
   }
@@ -40,9 +40,9 @@ Sprite* NewSprite(int id, int& outId) {
 }
 
 bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
-  Platform().sprites.lastDecodeCost = DecodeCost{};
+  PlatformRecord().sprites.lastDecodeCost = DecodeCost{};
   if (DecodeBmp(data, length, image)) return true;
-  if (State().png && DecodePng(data, length, image)) return true;
+  if (ServicesRecord().png && DecodePng(data, length, image)) return true;
   return false;
 }
 
@@ -51,34 +51,34 @@ bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
 namespace platform_internal {
 
 Sprite* FindSprite(int id) {
-  auto& sprites = Platform().sprites.items;
+  auto& sprites = PlatformRecord().sprites.items;
   auto it = sprites.find(id);
   return it == sprites.end() ? nullptr : &it->second;
 }
 
 void ForgetAllTextures() {
-  auto& sprites = Platform().sprites.items;
+  auto& sprites = PlatformRecord().sprites.items;
   FlushQuadBatch();
   for (auto& [id, sprite] : sprites) {
-    if (sprite.texture != 0) State().backend->deleteTexture(sprite.texture);
+    if (sprite.texture != 0) ServicesRecord().backend->deleteTexture(sprite.texture);
     sprite.texture = 0;
     sprite.textureStale = true;
   }
 }
 
 bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height) {
-  const int deviceTextureSide = Platform().sprites.deviceTextureSide;
+  const int deviceTextureSide = PlatformRecord().sprites.deviceTextureSide;
   const std::uint64_t side = std::min(MaxSpriteSide, deviceTextureSide);
   return width > 0 && height > 0 && width <= side && height <= side &&
          width * height <= static_cast<std::uint64_t>(MaxSpritePixels);
 }
 
 void SetDeviceTextureLimit(int side) {
-  Platform().sprites.deviceTextureSide = side > 0 ? side : MaxSpriteSide;
+  PlatformRecord().sprites.deviceTextureSide = side > 0 ? side : MaxSpriteSide;
 }
 
 void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed) {
-  DecodeCost& lastDecodeCost = Platform().sprites.lastDecodeCost;
+  DecodeCost& lastDecodeCost = PlatformRecord().sprites.lastDecodeCost;
   lastDecodeCost.peakBytes = std::max(lastDecodeCost.peakBytes, peakBytes);
   lastDecodeCost.pixelBytes = std::max(lastDecodeCost.pixelBytes, pixelBytes);
   lastDecodeCost.bytesParsed = std::max(lastDecodeCost.bytesParsed, bytesParsed);
@@ -145,7 +145,7 @@ int SpriteExists(int sprite) {
 }
 
 int FreeSprite(int sprite) {
-  Sprites& store = Platform().sprites;
+  Sprites& store = PlatformRecord().sprites;
   auto it = store.items.find(sprite);
   if (it == store.items.end()) return 0;
   DropTexture(it->second);
@@ -155,7 +155,7 @@ int FreeSprite(int sprite) {
 }
 
 int BeginSpriteDrawing(int sprite) {
-  SpriteDrawing& drawing = Platform().sprites.drawing;
+  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
   if (FindSprite(sprite) == nullptr) {
     SetError("sprite %d does not exist", sprite);
     return 0;
@@ -166,25 +166,25 @@ int BeginSpriteDrawing(int sprite) {
 }
 
 int SetDrawingMode(int mode) {
-  SpriteDrawing& drawing = Platform().sprites.drawing;
+  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
   drawing.mode = mode;
   return 0;
 }
 
 int DrawingWidth() {
-  SpriteDrawing& drawing = Platform().sprites.drawing;
+  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
   const Sprite* s = FindSprite(drawing.sprite);
   return s ? s->width : 0;
 }
 
 int DrawingHeight() {
-  SpriteDrawing& drawing = Platform().sprites.drawing;
+  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
   const Sprite* s = FindSprite(drawing.sprite);
   return s ? s->height : 0;
 }
 
 int DrawBox(int x, int y, int width, int height, std::uint32_t colour) {
-  SpriteDrawing& drawing = Platform().sprites.drawing;
+  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
   Sprite* s = FindSprite(drawing.sprite);
   if (s == nullptr) return 0;
   // Clip in 64 bits so that extreme boxes cannot overflow.
@@ -207,7 +207,7 @@ int DrawBox(int x, int y, int width, int height, std::uint32_t colour) {
 }
 
 int EndDrawing() {
-  SpriteDrawing& drawing = Platform().sprites.drawing;
+  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
   Sprite* s = FindSprite(drawing.sprite);
   if (s != nullptr && drawing.changed) s->textureStale = true;
   drawing.sprite = 0;
@@ -216,7 +216,7 @@ int EndDrawing() {
 }
 
 DecodeCost LastDecodeCost() {
-  return Platform().sprites.lastDecodeCost;
+  return PlatformRecord().sprites.lastDecodeCost;
 }
 
 const std::uint8_t* SpritePixels(int sprite) {

@@ -1,8 +1,8 @@
 // The platform's program-wide state, in one record with one reset: the
 // services, the message queue, the input, the sprites, the quads with the
 // frame's batch, and the null backend's script and recorder. The real
-// backend's SDL and GL handles stay in its own files (window_sdl.cpp,
-// renderer_gl.cpp), released by its stop and close entries. Nothing outside
+// backend's SDL and GL handles stay in its own files (real/sdl.h,
+// real/renderer_gl.cpp), released by its stop and close entries. Nothing outside
 // platform/ includes this.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 
@@ -112,7 +112,7 @@ struct Quads {
   Batch batch;
 };
 
-// The null backend's script and recorder (backend_null.cpp).
+// The null backend's script and recorder (null/backend_null.cpp).
 struct ScriptedClock {
   Tick tick = 0;
   bool real = false;
@@ -146,7 +146,8 @@ struct PlatformState {
 // every frame reaches it several times and the guard of a static showed in
 // the headless frame figure. Nothing runs on it before main.
 inline PlatformState platformState;
-inline PlatformState& Platform() {
+// The whole record.
+inline PlatformState& PlatformRecord() {
   return platformState;
 }
 
@@ -154,11 +155,12 @@ inline PlatformState& Platform() {
 // FreeRuntimeServices after it has released what runs.
 void ResetPlatformState();
 
-inline Services& State() {
-  return Platform().services;
+// Its services part: what runs, the backend running it, the screen's place.
+inline Services& ServicesRecord() {
+  return PlatformRecord().services;
 }
 inline RawInput& Raw() {
-  return Platform().input.raw;
+  return PlatformRecord().input.raw;
 }
 
 }  // namespace platform_internal

@@ -5,7 +5,7 @@
 using namespace platform_internal;
 
 int OpenMainWindow(int number, int x, int y, int width, int height, const char* title) {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (!s.base) {
     SetError("the base services are not running");
     return 0;
@@ -29,13 +29,13 @@ int OpenMainWindow(int number, int x, int y, int width, int height, const char* 
 }
 
 std::intptr_t MainWindowHandle(int number) {
-  const Services& s = State();
+  const Services& s = ServicesRecord();
   if (number != 0 || !s.window) return 0;
   return s.backend->windowHandle();
 }
 
 int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (!s.window || window == 0 || window != MainWindowHandle(0)) {
     SetError("no such window");
     return 0;
@@ -63,14 +63,14 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
 }
 
 void ClearScreen(std::uint32_t colour) {
-  if (!State().screen) return;
+  if (!ServicesRecord().screen) return;
   RecordClear(colour);
 }
 
 // A frame equal to the one on screen costs no drawing and no swap, but still
 // waits for its refresh deadline, so that the loop keeps its pace.
 int PresentFrame() {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (!s.screen) {
     SetError("no screen is open");
     return 0;
@@ -91,7 +91,7 @@ int PresentFrame() {
 namespace platform_internal {
 
 void RepaintWindow() {
-  Services& s = State();
+  Services& s = ServicesRecord();
   if (!s.screen) return;
   // Drawing the old frame now would spoil the one under way in the back buffer.
   if (s.frameDrawn || !RedrawShownFrame()) {

@@ -6,7 +6,7 @@
 
 #include "app/shell.h"
 #include "bench/alloc_counter.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/shell.h"
 #include "buttons/buttons.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "sprites/sprites.h"
 #include "support.h"
 

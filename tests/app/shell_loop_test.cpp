@@ -4,7 +4,7 @@
 
 #include "app/shell.h"
 #include "buttons/buttons.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/scene.h"
 #include "buttons/buttons.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "sprites/sprites.h"
 #include "tests/support/headless_platform.h"

@@ -13,7 +13,7 @@
 
 #include "app/shell.h"
 #include "buttons/buttons.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 
 namespace {
 

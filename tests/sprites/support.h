@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "sprites/sprites.h"
 #include "tests/support/headless_platform.h"

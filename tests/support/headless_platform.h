@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
 inline void StartHeadlessPlatform() {

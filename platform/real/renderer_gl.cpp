@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backend_real.h"
+#include "platform/real/backend_real.h"
 
 namespace platform_internal {
 namespace {
@@ -207,7 +207,7 @@ void BuildVertexArray() {
 int ScreenBottom() {
   int drawableWidth = 0, drawableHeight = 0;
   SdlDrawableSize(drawableWidth, drawableHeight);
-  return drawableHeight - State().screenY - gl.height;
+  return drawableHeight - ServicesRecord().screenY - gl.height;
 }
 
 // Points the pipeline at the screen's place in the window. A frame drawn from
@@ -215,7 +215,7 @@ int ScreenBottom() {
 // lies outside the screen; only then, since on a software rasteriser that
 // costs a pass over the whole drawable.
 void TargetWindow(bool frameStart) {
-  const int x = State().screenX, y = ScreenBottom();
+  const int x = ServicesRecord().screenX, y = ScreenBottom();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (frameStart) {
     int drawableWidth = 0, drawableHeight = 0;
@@ -345,8 +345,8 @@ bool GlReadScreen(std::uint8_t* rgba) {
   const std::size_t rowBytes = static_cast<std::size_t>(gl.width) * 4;
   std::vector<std::uint8_t> bottomUp(rowBytes * gl.height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadPixels(State().screenX, ScreenBottom(), gl.width, gl.height, GL_RGBA, GL_UNSIGNED_BYTE,
-               bottomUp.data());
+  glReadPixels(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height, GL_RGBA,
+               GL_UNSIGNED_BYTE, bottomUp.data());
   for (int row = 0; row < gl.height; ++row) {
     std::memcpy(rgba + rowBytes * row, bottomUp.data() + rowBytes * (gl.height - 1 - row),
                 rowBytes);

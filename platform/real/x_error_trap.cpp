@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend_real.h"
+#include "platform/real/backend_real.h"
 
 namespace platform_internal {
 namespace {

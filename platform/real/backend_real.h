@@ -1,7 +1,8 @@
 // The real backend's two halves, for backend_real.cpp, which puts them
-// behind the backend table: SDL2 (window_sdl.cpp) and OpenGL 3.3 core
-// (renderer_gl.cpp), with the X error trap and the Mesa environment they
-// need. Only the real backend's files include this.
+// behind the backend table: SDL2 (window_sdl.cpp, with video_driver.cpp,
+// scan_codes.cpp and swap_pacing.cpp over the record in sdl.h) and OpenGL
+// 3.3 core (renderer_gl.cpp), with the X error trap and the Mesa environment
+// they need. Only the real backend's files include this.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ struct SDL_Window;
 namespace platform_internal {
 
 // ---------------------------------------------------------------------------
-// SDL (window_sdl.cpp)
+// SDL (window_sdl.cpp; the swaps in swap_pacing.cpp)
 // ---------------------------------------------------------------------------
 
 bool SdlInitBase();  // restricts the video drivers unless SDL_VIDEODRIVER is set
@@ -55,7 +56,7 @@ std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba);  // (re)fills; returns the name
 void GlDeleteTexture(std::uint32_t texture);
 // Draws steps [from, to) straight into the window's back buffer, where the
-// screen sits at (State().screenX, screenY); from 0 also blackens whatever of
+// screen sits at (ServicesRecord().screenX, screenY); from 0 also blackens whatever of
 // the drawable lies outside the screen. One draw call per stretch of quads.
 void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                  std::size_t from, std::size_t to);

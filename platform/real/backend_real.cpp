@@ -1,6 +1,6 @@
 // The real backend: an SDL2 window with an OpenGL 3.3 core context, put
 // together from window_sdl.cpp and renderer_gl.cpp.
-#include "platform/backend_real.h"
+#include "platform/real/backend_real.h"
 
 namespace platform_internal {
 namespace {

@@ -1,6 +1,6 @@
 // The null backend: no window, no GL and no system clock unless asked. What
 // the real backend gets from the window system comes from the script in
-// platform/headless.h instead (ticks, keys, pointer motion, focus, window
+// platform/null/null_backend.h instead (ticks, keys, pointer motion, focus, window
 // messages), and every quad handed to the device goes to the recorder.
 #include <algorithm>
 #include <climits>
@@ -14,7 +14,7 @@ namespace {
 // The script, the recorder and the texture names live in the platform's
 // state record (Script in state.h) and go with its reset.
 Script& TheScript() {
-  return Platform().script;
+  return PlatformRecord().script;
 }
 
 bool Start() {
@@ -53,7 +53,7 @@ bool ReadScreen(std::uint8_t*) {
 // Only the null backend records: a real run would keep every quad of every
 // frame and grow without end.
 void QuadQueued(const QuadVertex* vertices, int sprite, int blendSrc, int blendDst) {
-  if (!Platform().settings.recording) return;
+  if (!PlatformRecord().settings.recording) return;
   RecordedQuad& r = TheScript().recorded.emplace_back();
   std::copy(vertices, vertices + 4, r.vertices);
   r.sprite = sprite;
@@ -137,5 +137,5 @@ void ClearRecordedQuads() {
   TheScript().recorded.clear();
 }
 void SetQuadRecording(bool on) {
-  Platform().settings.recording = on;
+  PlatformRecord().settings.recording = on;
 }

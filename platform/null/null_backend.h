@@ -1,7 +1,8 @@
-// Headless mode of the platform, for tests and benchmarks: the null backend
-// (platform/backend_null.cpp) in place of SDL2 + GL. No window and no GL, a
-// scripted tick counter, scripted keys, pointer motion, focus and window
-// events, and a recorder of every vertex copy DisplayQuad hands on.
+// The null backend's interface, for tests and benchmarks: headless mode of
+// the platform (platform/null/backend_null.cpp) in place of SDL2 + GL. No
+// window and no GL, a scripted tick counter, scripted keys, pointer motion,
+// focus and window events, and a recorder of every vertex copy DisplayQuad
+// hands on.
 //
 // Select it before InitRuntimeServices; it stays selected until
 // SelectRealMode. Every operation of platform.h then behaves as on a real,

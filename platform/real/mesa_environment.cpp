@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/backend_real.h"
+#include "platform/real/backend_real.h"
 
 namespace platform_internal {
 namespace {

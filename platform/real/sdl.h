@@ -1,0 +1,52 @@
+// The SDL half of the real backend: its one record, and what its files
+// (window_sdl.cpp, video_driver.cpp, scan_codes.cpp, swap_pacing.cpp) offer
+// each other. Only the real backend's files include this.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/real/backend_real.h"
+
+namespace platform_internal {
+
+inline constexpr std::int64_t NsPerSecond = 1000000000;
+
+struct Pacing {
+  bool sleeping = false;  // pace with absolute deadlines
+  std::int64_t periodNs = NsPerSecond / 60;
+  std::int64_t nextNs = 0;  // the next deadline, 0 before the first paced swap
+  std::int64_t lastSwapNs = 0;
+  int shortSwaps = 0;
+  bool waited = false;  // the last pass waited without swapping
+};
+struct Sdl {
+  bool base = false;
+  bool video = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool relativeMouse = false;
+  // Set when the only driver left to try is a Wayland compositor that cannot
+  // be reached: the window then fails with this reason.
+  const char* waylandOnlyFailure = nullptr;
+  Pacing pacing;
+};
+// Back to Sdl{} by SdlInitBase and SdlQuitBase.
+inline Sdl sdl;
+
+// Sets SDL's video driver hint, or rewrites SDL_VIDEODRIVER without a
+// Wayland that cannot be reached (video_driver.cpp); returns why the window
+// cannot open when no driver is left but that Wayland, else null.
+const char* ChooseVideoDrivers();
+
+// pcKeys[code] = 1 for every PC scan code whose key SDL's key state has
+// down, 0 for the other codes of the table (scan_codes.cpp).
+void ReadPcKeys(std::uint8_t* pcKeys);
+
+// Pacing for a window whose context was just made current: the display's
+// refresh period, and swap interval 1 asked for, sleeping to deadlines where
+// it is refused (swap_pacing.cpp).
+Pacing StartPacing(SDL_Window* window);
+
+}  // namespace platform_internal
