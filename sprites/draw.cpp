@@ -1,9 +1,12 @@
 // Drawing a sprite object: every layer as one quad or as nine, every corner
 // through the projection, in the vertex order the facing test picks.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "sprites/sprites.h"
+#include "sprites/state.h"
 
 namespace {
 
@@ -39,21 +42,63 @@ bool FacesFront(const Vec3& a, const Vec3& b, const Vec3& d) {
   return s >= 0.0f;
 }
 
-void Project(Vec3& point, const SpriteObject& object) {
-  ProjectPoint(point, object.matrix, object.position, FocalLength);
+// Bit for bit: a -0 off the diagonal could turn the sign of a zero sum.
+bool IsIdentity(const Matrix3& matrix) {
+  static constexpr Matrix3 Identity{{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+  return std::memcmp(matrix.m, Identity.m, sizeof Identity.m) == 0;
 }
 
-void DrawPlainLayer(const SpriteObject& object, const SpriteLayer& layer, std::int32_t alpha) {
+// Projects the grid of corners (columns[c], rows[r], 0) into grid[r][c], n
+// columns by n rows. Seen straight on (the object's matrix exactly the
+// identity, the view rotation the identity up to the signs of its zeros),
+// every product with an off-diagonal entry is a signed zero, and
+// ProjectPoint's sums come out as (x + 0) + position.x, (y + 0) + position.y
+// and position.z + 0, bit for bit: none of these is -0, so the rotation's
+// zeros add nothing either. So each column and each row is projected once.
+// That holds while the three sums are finite; past that a 0 times infinity
+// in the full products gives NaN, and the grid takes ProjectPoint corner by
+// corner.
+void ProjectGrid(const SpriteObject& object, bool straight, const float* columns, const float* rows,
+                 int n, Vec3 (*grid)[4]) {
+  if (straight) {
+    const float depthSum = object.position.z + 0.0f;
+    const float depth = depthSum + FocalLength;
+    float xs[4], ys[4];
+    bool finite = std::isfinite(depthSum);
+    for (int i = 0; i < n; ++i) {
+      const float qx = (columns[i] + 0.0f) + object.position.x;
+      const float qy = (rows[i] + 0.0f) + object.position.y;
+      finite = finite && std::isfinite(qx) && std::isfinite(qy);
+      xs[i] = (qx * FocalLength) / depth;
+      ys[i] = (qy * FocalLength) / depth;
+    }
+    if (finite) {
+      for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) grid[r][c] = Vec3{xs[c], ys[r], depth};
+      }
+      return;
+    }
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      grid[r][c] = Vec3{columns[c], rows[r], 0.0f};
+      ProjectPoint(grid[r][c], object.matrix, object.position, FocalLength);
+    }
+  }
+}
+
+void DrawPlainLayer(const SpriteObject& object, bool straight, const SpriteLayer& layer,
+                    std::int32_t alpha) {
   const float x0 = -object.width * object.anchorX;
   const float y0 = -object.height * object.anchorY;
-  Vec3 tl{x0, y0, 0.0f};
-  Vec3 tr{x0 + object.width, y0, 0.0f};
-  Vec3 br{x0 + object.width, y0 + object.height, 0.0f};
-  Vec3 bl{x0, y0 + object.height, 0.0f};
-  Project(tl, object);
-  Project(tr, object);
-  Project(br, object);
-  Project(bl, object);
+  const float columns[2] = {x0, x0 + object.width};
+  const float rows[2] = {y0, y0 + object.height};
+  Vec3 grid[2][4];
+  ProjectGrid(object, straight, columns, rows, 2, grid);
+  const Vec3& tl = grid[0][0];
+  const Vec3& tr = grid[0][1];
+  const Vec3& br = grid[1][1];
+  const Vec3& bl = grid[1][0];
 
   if (layer.blendSrc != -1) SetQuadBlending(layer.blendSrc, layer.blendDst);
   SetQuadColor(layer.quadPtr, static_cast<std::int32_t>(layer.color & 0xFFFFFF));
@@ -66,7 +111,8 @@ void DrawPlainLayer(const SpriteObject& object, const SpriteLayer& layer, std::i
   ShowQuad(layer, FacesFront(tl, tr, bl), source, tl, tr, br, bl, alpha);
 }
 
-void DrawNineSliceLayer(const SpriteObject& object, const SpriteLayer& layer, std::int32_t alpha) {
+void DrawNineSliceLayer(const SpriteObject& object, bool straight, const SpriteLayer& layer,
+                        std::int32_t alpha) {
   const float marginTop = static_cast<float>(layer.marginTop);
   const float marginRight = static_cast<float>(layer.marginRight);
   const float marginBottom = static_cast<float>(layer.marginBottom);
@@ -93,12 +139,7 @@ void DrawNineSliceLayer(const SpriteObject& object, const SpriteLayer& layer, st
   const float v[4] = {clipY, clipY + marginTop, clipY + clipH - marginBottom, clipY + clipH};
 
   Vec3 grid[4][4];
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      grid[r][c] = Vec3{columns[c], rows[r], 0.0f};
-      Project(grid[r][c], object);
-    }
-  }
+  ProjectGrid(object, straight, columns, rows, 4, grid);
 
   if (layer.blendSrc != -1) SetQuadBlending(layer.blendSrc, layer.blendDst);
   SetQuadColor(layer.quadPtr, static_cast<std::int32_t>(layer.color & 0xFFFFFF));
@@ -121,15 +162,16 @@ int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha) {
   SpriteObject* object = ResolveSpriteObject(id);
   if (object == nullptr) return 0;
   CursorList<SpriteLayer>& layers = object->layers;
+  const bool straight = IsIdentity(object->matrix) && TheSpriteState().viewStraight;
   for (SpriteLayer* layer = CursorFirst(layers); layer != nullptr; layer = CursorNext(layers)) {
     object->position.x = x;
     object->position.y = y;
     // A layer whose image never decoded has nothing to write into.
     if (layer->quad == 0 || layer->quadPtr == nullptr) continue;
     if (layer->nineSlice == 0) {
-      DrawPlainLayer(*object, *layer, alpha);
+      DrawPlainLayer(*object, straight, *layer, alpha);
     } else {
-      DrawNineSliceLayer(*object, *layer, alpha);
+      DrawNineSliceLayer(*object, straight, *layer, alpha);
     }
   }
   // The walk ends on the last layer, not past it, so that a layer added after

@@ -46,6 +46,12 @@ int SetViewRotation(float a, float b, float c) {
   m[6] = sc * sa - cc * sb * ca;
   m[7] = sc * ca + cc * sb * sa;
   m[8] = cc * cb;
+  bool straight = true;
+  for (int i = 0; i < 9; ++i) {
+    const bool diagonal = i % 4 == 0;
+    straight = straight && (diagonal ? m[i] == 1.0f : m[i] == 0.0f);
+  }
+  TheSpriteState().viewStraight = straight;
   return 0;
 }
 

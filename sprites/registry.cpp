@@ -38,6 +38,7 @@ SpriteState& TheSpriteState() {
 void ResetSprites() {
   CreateSpriteRegistry();
   TheSpriteState().viewRotation = Matrix3{};
+  TheSpriteState().viewStraight = false;
 }
 
 void CreateSpriteRegistry() {

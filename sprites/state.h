@@ -16,6 +16,9 @@ struct SpriteState {
   std::vector<SpriteObject*> table = std::vector<SpriteObject*>(1, nullptr);  // ObjectTable
   SpriteObject defaultObject{};
   Matrix3 viewRotation{};  // all zero until the first SetViewRotation
+  // 1 on the diagonal and zeros of either sign elsewhere, as SetViewRotation
+  // (0, 0, 0) leaves it: the projection may then skip the rotation.
+  bool viewStraight = false;
 };
 
 // Built on first use and never moved: a SpriteObject's layer cursor may point

@@ -3,6 +3,8 @@
 // nine-slice cells, the blend pair, alpha and colour, and no allocation.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bench/alloc_counter.h"
@@ -299,6 +301,124 @@ TEST_F(Drawing, LayersDrawInListOrderAndTheCursorEndsOnTheLast) {
   EXPECT_EQ(object->position.z, 500.0f);
   SpriteLayer* added = AddSpriteLayer(object, MakeSprite(2, 2));
   EXPECT_EQ(&object->layers.items.back(), added);
+}
+
+// The grid of a layer as the drawing lays it out (2 x 2 plain, 4 x 4
+// nine-slice), every point through ProjectPoint, then the vertices each cell
+// must carry in the order the facing test picks: the full projection that a
+// straight-on draw may shorten, as a reference.
+std::vector<RecordedQuad> ReferenceCells(const SpriteObject& object, const SpriteLayer& layer) {
+  const int n = layer.nineSlice == 0 ? 2 : 4;
+  float columns[4], rows[4];
+  columns[0] = -object.width * object.anchorX;
+  columns[n - 1] = columns[0] + object.width;
+  rows[0] = -object.height * object.anchorY;
+  rows[n - 1] = rows[0] + object.height;
+  if (n == 4) {
+    columns[1] = columns[0] + static_cast<float>(layer.marginLeft);
+    columns[2] = columns[3] - static_cast<float>(layer.marginRight);
+    rows[1] = rows[0] + static_cast<float>(layer.marginTop);
+    rows[2] = rows[3] - static_cast<float>(layer.marginBottom);
+  }
+  Vec3 grid[4][4];
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      grid[r][c] = Vec3{columns[c], rows[r], 0.0f};
+      ProjectPoint(grid[r][c], object.matrix, object.position, FocalLength);
+    }
+  }
+  const Vec3 &a = grid[0][0], &b = grid[0][n - 1], &d = grid[n - 1][0];
+  const bool front = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x) >= 0.0f;
+  std::vector<RecordedQuad> cells;
+  for (int r = 0; r + 1 < n; ++r) {
+    for (int c = 0; c + 1 < n; ++c) {
+      const Vec3* strip[4] = {&grid[r][c], &grid[r][c + 1], &grid[r + 1][c], &grid[r + 1][c + 1]};
+      if (!front) {
+        std::swap(strip[0], strip[2]);
+        std::swap(strip[1], strip[3]);
+      }
+      RecordedQuad cell{};
+      for (int i = 0; i < 4; ++i) {
+        cell.vertices[i].x = strip[i]->x - 0.5f;
+        cell.vertices[i].y = strip[i]->y - 0.5f;
+        cell.vertices[i].rhw = 1.0f / strip[i]->z;
+      }
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+std::uint32_t Bits(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The sweep runs over signed zeros, a subnormal, fractions, sums that
+// overflow, depths at and behind the viewer, infinities and NaN, for a plain
+// and a nine-slice layer, seen straight on and through views and matrices
+// that only look like the identity.
+TEST_F(Drawing, StraightOnDrawsAsTheFullProjectionBitForBit) {
+  const float Inf = INFINITY;
+  const float places[] = {0.0f,  -0.0f,  1e-40f, 0.3f, -17.25f, 123.456f,
+                          3e38f, -3e38f, Inf,    -Inf, NAN};
+  const float depths[] = {0.0f, -0.0f, 0.7f, 500.0f, -1000.0f, -3000.0f, 3.4e38f, Inf, NAN};
+  const struct {
+    float anchorX, anchorY, width, height;
+  } shapes[] = {{0, 0, 70, 70},          {0.5f, 0.5f, 70, 70}, {-0.0f, 0, 0, -0.0f},
+                {1, 0.25f, -70, 33.3f},  {0, 0, 3e38f, 3e38f}, {0, NAN, Inf, 70},
+                {0.5f, 0, -0.0f, 1e-40f}};
+  const struct {
+    const char* name;
+    Matrix3 matrix;
+    float a;  // view rotation about z, degrees
+  } views[] = {
+      {"straight", {{1, 0, 0, 0, 1, 0, 0, 0, 1}}, 0.0f},
+      {"matrix with -0", {{1, -0.0f, -0.0f, -0.0f, 1, -0.0f, -0.0f, -0.0f, 1}}, 0.0f},
+      {"view turned a little", {{1, 0, 0, 0, 1, 0, 0, 0, 1}}, 0.001f},
+  };
+  SpriteObject* object = Square();
+  SpriteLayer& layer = object->layers.items.front();
+  for (const auto& view : views) {
+    object->matrix = view.matrix;
+    SetViewRotation(view.a, 0, 0);
+    for (int sliced = 0; sliced < 2; ++sliced) {
+      layer.nineSlice = sliced;
+      layer.marginTop = layer.marginLeft = 3 * sliced;
+      layer.marginRight = 5 * sliced;
+      layer.marginBottom = -2 * sliced;
+      for (const auto& shape : shapes) {
+        object->anchorX = shape.anchorX;
+        object->anchorY = shape.anchorY;
+        object->width = shape.width;
+        object->height = shape.height;
+        for (float z : depths) {
+          object->position.z = z;
+          for (float x : places) {
+            for (float y : places) {
+              const auto drawn = Draw(0, x, y);
+              const auto expected = ReferenceCells(*object, layer);
+              ASSERT_EQ(drawn.size(), expected.size());
+              for (std::size_t cell = 0; cell < drawn.size(); ++cell) {
+                for (int i = 0; i < 4; ++i) {
+                  const QuadVertex& got = drawn[cell].vertices[i];
+                  const QuadVertex& want = expected[cell].vertices[i];
+                  ASSERT_TRUE(Bits(got.x) == Bits(want.x) && Bits(got.y) == Bits(want.y) &&
+                              Bits(got.rhw) == Bits(want.rhw))
+                      << view.name << ", sliced " << sliced << ", shape " << shape.width << "x"
+                      << shape.height << ", at " << x << "," << y << "," << z << ": cell " << cell
+                      << " vertex " << i << " is " << got.x << "," << got.y << "," << got.rhw
+                      << ", not " << want.x << "," << want.y << "," << want.rhw;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  SetViewRotation(0, 0, 0);
 }
 
 TEST_F(Drawing, ObjectWithoutLayersDrawsNothingAndKeepsItsPosition) {
