@@ -18,40 +18,135 @@ std::string EnvOr(const char* name, const char* fallback) {
   return value && *value ? value : fallback;
 }
 
-// Applied in the child between fork and exec.
-void ApplyEnv(const std::vector<std::string>& env) {
-  for (const std::string& entry : env) {
-    auto eq = entry.find('=');
-    if (eq == std::string::npos) {
-      unsetenv(entry.c_str());
-    } else {
-      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
+namespace {
+
+// Our environment with `changes` applied, as execve takes it.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&name](const std::string& entry) {
+      return entry.size() > name.size() && entry[name.size()] == '=' &&
+             entry.compare(0, name.size(), name) == 0;
+    });
+    if (change.size() > name.size()) env.push_back(change);
   }
+  return env;
 }
 
-std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
   std::vector<char*> out;
-  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  for (std::string& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
 }
 
-// Child side of every spawn: a child that outlives a crashed test would hold
-// its display or its window, so it dies with the test process.
-void PrepareChild() {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+// Descriptors made for one spawn, closed again unless handed to the caller.
+struct Opened {
+  std::vector<int> fds;
+  int Keep(int fd) {
+    if (fd >= 0) fds.push_back(fd);
+    return fd;
+  }
+  ~Opened() {
+    for (int fd : fds) close(fd);
+  }
+};
+
+// The descriptor the child gets for `stream` at `target` (-1 when it cannot
+// be made), and for a pipe the parent's end in `parentEnd`.
+int OpenStream(const Stream& stream, int target, Opened& opened, int& parentEnd) {
+  const bool input = target == 0;
+  switch (stream.kind) {
+    case Stream::Null:
+      return opened.Keep(open("/dev/null", (input ? O_RDONLY : O_WRONLY) | O_CLOEXEC));
+    case Stream::File:
+      if (input) return -1;
+      return opened.Keep(open(stream.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    case Stream::Pipe: {
+      int ends[2];
+      if (target == 2 || pipe2(ends, O_CLOEXEC) != 0) return -1;
+      opened.Keep(ends[0]);
+      opened.Keep(ends[1]);
+      parentEnd = input ? ends[1] : ends[0];
+      return input ? ends[0] : ends[1];
+    }
+    case Stream::SameAsOut:
+      return -1;  // placed by the caller
+  }
+  return -1;
 }
 
-void RedirectTo(int fd, const char* path, int flags) {
-  int file = open(path, flags, 0600);
-  if (file >= 0) {
-    dup2(file, fd);
-    close(file);
+// In the child: `from` onto `to`, open across exec. Only async-signal-safe
+// calls from here to exec.
+void Place(int from, int to) {
+  if (from == to) {
+    fcntl(to, F_SETFD, 0);
+  } else {
+    dup2(from, to);  // the copy is open across exec
   }
+}
+
+}  // namespace
+
+bool Spawn(const SpawnSpec& spec, Child& child) {
+  child = Child{};
+  if (spec.argv.empty() || spec.in.kind == Stream::SameAsOut ||
+      spec.out.kind == Stream::SameAsOut || (spec.reportFd >= 0 && spec.reportFd < 3)) {
+    return false;
+  }
+  Opened opened;
+  Child made;
+  int in = OpenStream(spec.in, 0, opened, made.in);
+  int out = OpenStream(spec.out, 1, opened, made.out);
+  int ignored = -1;
+  int err = spec.err.kind == Stream::SameAsOut ? out : OpenStream(spec.err, 2, opened, ignored);
+  int report = -1;
+  if (spec.reportFd >= 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    made.report = opened.Keep(ends[0]);
+    report = opened.Keep(ends[1]);
+  }
+  if (in < 0 || out < 0 || err < 0) return false;
+
+  std::vector<std::string> argvText = spec.argv;
+  std::vector<std::string> envText = ChildEnvironment(spec.env);
+  std::vector<char*> argv = PointersTo(argvText);
+  std::vector<char*> envp = PointersTo(envText);
+  sigset_t none;
+  sigemptyset(&none);
+
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    // A child that outlives a crashed test would hold its display or its
+    // window, so it dies with the test process.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (report >= 0) Place(report, spec.reportFd);
+    Place(in, 0);
+    Place(out, 1);
+    Place(err, 2);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  // The parent keeps only its own pipe ends.
+  std::erase_if(opened.fds,
+                [&made](int fd) { return fd == made.in || fd == made.out || fd == made.report; });
+  made.pid = pid;
+  child = made;
+  return true;
+}
+
+int EndChild(Child& child) {
+  for (int fd : {child.in, child.out, child.report}) {
+    if (fd >= 0) close(fd);
+  }
+  int status = Terminate(child.pid);
+  child = Child{};
+  return status;
 }
 
 // Ends a child by its pid: a polite signal first, then a hard one.
@@ -100,43 +195,29 @@ std::string MakeTempFile(const std::string& prefix) {
 
 int RunCommand(const std::vector<std::string>& env, const std::vector<std::string>& argv,
                std::string* outText) {
-  int fds[2] = {-1, -1};
-  if (outText && pipe2(fds, O_CLOEXEC) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    PrepareChild();
-    ApplyEnv(env);
-    RedirectTo(0, "/dev/null", O_RDONLY);
-    if (outText) {
-      dup2(fds[1], 1);
-    } else {
-      RedirectTo(1, "/dev/null", O_WRONLY);
-    }
-    RedirectTo(2, "/dev/null", O_WRONLY);
-    std::vector<char*> args = ArgvOf(argv);
-    execvp(args[0], args.data());
-    _exit(127);
+  Child tool;
+  if (!Spawn({.argv = argv, .env = env, .out = {outText ? Stream::Pipe : Stream::Null}}, tool)) {
+    return -1;
   }
   // A tool talking to a server that died could hang; bound it.
   double deadline = NowMs() + 10000;
   if (outText) {
-    close(fds[1]);
     outText->clear();
     char buffer[4096];
     while (NowMs() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
+      pollfd p{tool.out, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
-      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      ssize_t n = read(tool.out, buffer, sizeof buffer);
       if (n <= 0) break;
       outText->append(buffer, static_cast<std::size_t>(n));
     }
-    close(fds[0]);
+    close(tool.out);
+    tool.out = -1;
   }
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
+  while (waitpid(tool.pid, &status, WNOHANG) != tool.pid) {
     if (NowMs() > deadline) {
-      Terminate(pid);
+      EndChild(tool);
       return -1;
     }
     SleepMs(1);
@@ -144,7 +225,6 @@ int RunCommand(const std::vector<std::string>& env, const std::vector<std::strin
   return ExitCodeOf(status);
 }
 
-// Reads one line from fd within timeoutMs; false on timeout or end of file.
 bool ReadLine(int fd, std::string& line, int timeoutMs) {
   line.clear();
   double deadline = NowMs() + timeoutMs;

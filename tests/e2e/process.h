@@ -14,17 +14,46 @@ void SleepMs(int ms);
 // A new empty file under /tmp named from `prefix`; its path, "" when none could be made.
 std::string MakeTempFile(const std::string& prefix);
 std::string ReadFile(const std::string& path);  // its bytes, "" when it cannot be read
-std::string EnvOr(const char* name,
-                  const char* fallback);  // the variable, or fallback when unset or empty
+// The variable `name`, or fallback when it is unset or empty.
+std::string EnvOr(const char* name, const char* fallback);
 
-// Child side of a spawn, between fork and exec. A child that outlives a
-// crashed test would hold its display or its window, so it dies with the
-// test process.
-void PrepareChild();
-// Environment changes: "NAME=value" sets, "NAME" alone unsets.
-void ApplyEnv(const std::vector<std::string>& env);
-void RedirectTo(int fd, const char* path, int flags);
-std::vector<char*> ArgvOf(const std::vector<std::string>& argv);
+// Where one of a child's standard streams goes, or comes from for its input.
+struct Stream {
+  enum Kind {
+    Null,       // /dev/null
+    Pipe,       // a pipe whose other end the parent keeps (input and output only)
+    File,       // `path`, created or truncated, mode 0600 (output and error only)
+    SameAsOut,  // the very descriptor of standard output (error only: 2>&1)
+  };
+  Kind kind = Null;
+  std::string path = {};
+};
+
+struct SpawnSpec {
+  std::vector<std::string> argv = {};  // argv[0] is looked up on PATH unless it holds a '/'
+  std::vector<std::string> env = {};   // changes to ours: "NAME=value" sets, "NAME" alone unsets
+  Stream in = {}, out = {}, err = {};
+  int reportFd = -1;  // when >= 3: a further pipe the child writes into at this descriptor
+};
+
+struct Child {
+  pid_t pid = -1;
+  int in = -1;      // write end of its piped standard input
+  int out = -1;     // read end of its piped standard output
+  int report = -1;  // read end of its report pipe
+};
+
+// Starts spec.argv as a child that dies with the test process. Everything
+// is made before the fork, so the child runs no code but descriptor moves
+// and exec (exit code 127 when exec fails); what Spawn opens reaches the
+// child only where the spec places it. On success `child` holds its pid and
+// the parent's pipe ends (close-on-exec); on failure (a pipe, a file or the
+// fork) false, with `child` empty and nothing left open: no pipe, no
+// descriptor.
+bool Spawn(const SpawnSpec& spec, Child& child);
+// Closes the pipe ends `child` holds and ends it by its pid; its wait status
+// (0 when there was none). Leaves `child` empty.
+int EndChild(Child& child);
 
 // Ends a child by its pid: SIGTERM, up to 1 s grace, then SIGKILL; reaped.
 // Its wait status (0 for no pid).

@@ -1,6 +1,5 @@
 #include "tests/e2e/program.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,19 +43,13 @@ bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<st
   std::string stderrPath = MakeTempFile("bb-e2e-stderr");
   if (stderrPath.empty()) return false;
   run = ProgramRun{};
-  run.stderrPath = stderrPath;
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    PrepareChild();
-    ApplyEnv(env);
-    RedirectTo(0, "/dev/null", O_RDONLY);
-    RedirectTo(1, "/dev/null", O_WRONLY);
-    RedirectTo(2, stderrPath.c_str(), O_WRONLY | O_TRUNC);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  Child program;
+  if (!Spawn({.argv = {path}, .env = env, .err = {Stream::File, stderrPath}}, program)) {
+    unlink(stderrPath.c_str());
+    return false;
   }
-  run.pid = pid;
+  run.pid = program.pid;
+  run.stderrPath = stderrPath;
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "tests/e2e/sway.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,25 +120,22 @@ bool StartCompositor(Compositor& compositor, std::string* whyNot, int cursorX, i
     return fail("cannot prepare " + compositor.runtimeDir);
   }
 
-  pid_t pid = fork();
-  if (pid < 0) return fail("fork");
-  if (pid == 0) {
-    PrepareChild();
-    ApplyEnv({"XDG_RUNTIME_DIR=" + compositor.runtimeDir, "HOME=" + compositor.runtimeDir,
-              "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-              "WLR_HEADLESS_OUTPUTS=1", "DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME",
-              "XDG_CONFIG_DIRS"});
-    RedirectTo(0, "/dev/null", O_RDONLY);
-    RedirectTo(1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-    RedirectTo(2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
-    std::string uid = std::to_string(SwayUid);
-    // The death signal set in PrepareChild does not survive the change of
-    // uid; setpriv sets it again after the change.
-    execlp("setpriv", "setpriv", ("--reuid=" + uid).c_str(), ("--regid=" + uid).c_str(),
-           "--clear-groups", "--pdeathsig", "KILL", "sway", "-c", config.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
+  const std::string uid = std::to_string(SwayUid);
+  Child sway;
+  // The death signal Spawn sets does not survive the change of uid; setpriv
+  // sets it again after the change.
+  if (!Spawn({.argv = {"setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups",
+                       "--pdeathsig", "KILL", "sway", "-c", config},
+              .env = {"XDG_RUNTIME_DIR=" + compositor.runtimeDir, "HOME=" + compositor.runtimeDir,
+                      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                      "WLR_HEADLESS_OUTPUTS=1", "DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK",
+                      "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"},
+              .out = {Stream::File, log},
+              .err = {Stream::SameAsOut}},
+             sway)) {
+    return fail("cannot start sway");
   }
+  const pid_t pid = sway.pid;
   compositor.pid = pid;
 
   // Ready once both its sockets exist and it answers on the IPC one.
@@ -169,29 +165,17 @@ bool StartCompositor(Compositor& compositor, std::string* whyNot, int cursorX, i
   }
 
   // The virtual devices, held open until the end.
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return fail("pipe");
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return fail("pipe");
+  Child input;
+  if (!Spawn({.argv = {WlInputPath()},
+              .env = CompositorEnv(compositor),
+              .in = {Stream::Pipe},
+              .out = {Stream::Pipe}},
+             input)) {
+    return fail("cannot start bb-wlinput");
   }
-  pid_t input = fork();
-  if (input < 0) return fail("fork");
-  if (input == 0) {
-    PrepareChild();
-    ApplyEnv(CompositorEnv(compositor));
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    RedirectTo(2, "/dev/null", O_WRONLY);
-    execl(WlInputPath().c_str(), WlInputPath().c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  compositor.inputPid = input;
-  compositor.inputIn = in[1];
-  compositor.inputOut = out[0];
+  compositor.inputPid = input.pid;
+  compositor.inputIn = input.in;
+  compositor.inputOut = input.out;
   std::string line;
   if (!ReadLine(compositor.inputOut, line, 5000) || line != "ready") {
     return fail("bb-wlinput found no virtual input on sway's seat");
@@ -284,28 +268,16 @@ bool FocusSwayWindow(const Compositor& compositor, const std::string& title) {
 bool OpenWlOtherWindow(const Compositor& compositor, int width, int height, WlOtherWindow& other) {
   other = WlOtherWindow{};
   if (!ExecutableExists(WlWindowPath())) return false;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
+  Child window;
+  if (!Spawn({.argv = {WlWindowPath(), OtherWindowTitle, std::to_string(width),
+                       std::to_string(height)},
+              .env = CompositorEnv(compositor),
+              .out = {Stream::Pipe}},
+             window)) {
     return false;
   }
-  if (pid == 0) {
-    PrepareChild();
-    ApplyEnv(CompositorEnv(compositor));
-    RedirectTo(0, "/dev/null", O_RDONLY);
-    dup2(fds[1], 1);
-    RedirectTo(2, "/dev/null", O_WRONLY);
-    std::string w = std::to_string(width), h = std::to_string(height);
-    execl(WlWindowPath().c_str(), WlWindowPath().c_str(), OtherWindowTitle, w.c_str(), h.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  other.pid = pid;
-  other.out = fds[0];
+  other.pid = window.pid;
+  other.out = window.out;
   if (WaitWlOtherLine(other, "shown", 5000)) return true;
   CloseWlOtherWindow(other);
   return false;
