@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -30,6 +31,38 @@ TEST(RoundHalfEven, MatchesTheReferenceOverASweep) {
   EXPECT_EQ(RoundHalfEven(-2.5f), -2);
   EXPECT_EQ(RoundHalfEven(0.49999997f), 0);
   EXPECT_EQ(RoundHalfEven(8388609.0f), 8388609);  // beyond 2^23 every float is whole
+}
+
+// nearbyint in the default rounding mode, pinned outside the int32 range.
+std::int32_t LibraryRound(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
+float FromBits(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+TEST(RoundHalfEven, MatchesTheLibraryOnEveryFloatNearTheWholeNumbers) {
+  // Every float of either sign from 2^22 to a little past 2^23, where the
+  // spacing goes from a quarter through a half (every other float a tie) to
+  // 1; then a stride through all bit patterns: subnormals, the int32 limits,
+  // infinities and NaNs.
+  const std::uint32_t from = 0x4A800000u, to = 0x4B000000u + 64;  // 2^22, 2^23 + 64 steps
+  for (std::uint32_t sign : {0u, 0x80000000u}) {
+    for (std::uint32_t bits = from; bits <= to; ++bits) {
+      const float value = FromBits(sign | bits);
+      ASSERT_EQ(RoundHalfEven(value), LibraryRound(value)) << value;
+    }
+  }
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093) {
+    const float value = FromBits(static_cast<std::uint32_t>(bits));
+    ASSERT_EQ(RoundHalfEven(value), LibraryRound(value)) << std::hex << bits;
+  }
 }
 
 TEST(RoundHalfEven, PinsValuesOutsideTheInt32Range) {
