@@ -70,7 +70,7 @@ int CreateQuad(int id, int sprite) {
     SetError("quad id %d is not valid", id);
     return 0;
   } else {
-    quads.erase(id);
+    FreeQuad(id);
   }
   TexturedQuad& q = quads[id];
   q.sprite = sprite;
@@ -85,14 +85,19 @@ int CreateQuad(int id, int sprite) {
 }
 
 TexturedQuad* QuadRecord(int quad) {
-  auto& quads = PlatformRecord().quads.items;
-  auto it = quads.find(quad);
-  return it == quads.end() ? nullptr : &it->second;
+  Quads& quads = PlatformRecord().quads;
+  LastFound<TexturedQuad>& last = quads.lastFound;
+  if (last.record != nullptr && last.id == quad) return last.record;
+  auto it = quads.items.find(quad);
+  if (it == quads.items.end()) return nullptr;
+  last = LastFound<TexturedQuad>{quad, &it->second};
+  return last.record;
 }
 
 int FreeQuad(int quad) {
-  auto& quads = PlatformRecord().quads.items;
-  quads.erase(quad);
+  Quads& quads = PlatformRecord().quads;
+  if (quads.lastFound.id == quad) quads.lastFound = LastFound<TexturedQuad>{};
+  quads.items.erase(quad);
   return 0;
 }
 

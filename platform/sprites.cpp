@@ -51,9 +51,13 @@ bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
 namespace platform_internal {
 
 Sprite* FindSprite(int id) {
-  auto& sprites = PlatformRecord().sprites.items;
-  auto it = sprites.find(id);
-  return it == sprites.end() ? nullptr : &it->second;
+  Sprites& sprites = PlatformRecord().sprites;
+  LastFound<Sprite>& last = sprites.lastFound;
+  if (last.record != nullptr && last.id == id) return last.record;
+  auto it = sprites.items.find(id);
+  if (it == sprites.items.end()) return nullptr;
+  last = LastFound<Sprite>{id, &it->second};
+  return last.record;
 }
 
 void ForgetAllTextures() {
@@ -150,6 +154,7 @@ int FreeSprite(int sprite) {
   if (it == store.items.end()) return 0;
   DropTexture(it->second);
   if (store.drawing.sprite == sprite) store.drawing = SpriteDrawing{};
+  if (store.lastFound.id == sprite) store.lastFound = LastFound<Sprite>{};
   store.items.erase(it);
   return 0;
 }

@@ -77,8 +77,17 @@ struct SpriteDrawing {
   int mode = 0;
   bool changed = false;  // a box was drawn since BeginSpriteDrawing
 };
+// The last record found, kept because a frame asks for the same one or two
+// over and over; forgotten when that id is erased.
+template <typename Record>
+struct LastFound {
+  int id = 0;
+  Record* record = nullptr;
+};
+
 struct Sprites {
   std::map<int, Sprite> items;  // node-based: a Sprite* stays valid until freed
+  LastFound<Sprite> lastFound;
   int nextId = 1;
   SpriteDrawing drawing;
   std::uint64_t lastGeneration = 0;       // of any sprite's texture contents
@@ -107,6 +116,7 @@ struct BlendPair {
 };
 struct Quads {
   std::map<int, TexturedQuad> items;  // node-based: records keep their address
+  LastFound<TexturedQuad> lastFound;
   int nextId = 1;
   BlendPair blend;
   Batch batch;

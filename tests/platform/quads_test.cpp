@@ -64,6 +64,12 @@ TEST_F(Quads, RecordsKeepTheirAddressAndFreeingForgetsThem) {
   EXPECT_EQ(QuadRecord(first), nullptr);
   FreeQuad(first);  // unknown now: nothing happens
   EXPECT_NE(QuadRecord(more.back()), nullptr);
+  // An explicit id replaces its quad, also the one asked for last.
+  const int other = CreateBlankSprite(AnyId, 8, 2, 12);
+  EXPECT_EQ(CreateQuad(more.back(), other), more.back());
+  ASSERT_NE(QuadRecord(more.back()), nullptr);
+  EXPECT_EQ(QuadRecord(more.back())->sprite, other);
+  EXPECT_EQ(QuadRecord(more.back())->textureWidth, 8);
 }
 
 TEST_F(Quads, TransformQuadPlacesCornersInStripOrder) {
