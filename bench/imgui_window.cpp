@@ -9,16 +9,15 @@
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <png.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include "assets/images.h"
 #include "bench/imgui_scene.h"
 #include "bench/pacer.h"
+#include "bench/png_texture.h"
 
 namespace {
 
@@ -26,26 +25,6 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void OnTerminate(int) {
   stopRequested = 1;
-}
-
-// An embedded PNG as an RGBA texture, sampled nearest as the program samples
-// its sprites; 0 when it does not decode.
-GLuint TextureFromPng(const std::uint8_t* data, std::size_t size) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, data, size) == 0) return 0;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return 0;
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
-               static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return texture;
 }
 
 ImTextureID AsTextureId(GLuint texture) {
