@@ -18,7 +18,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "bench/pacer.h"
+#include "platform/pacing.h"
 #if BB_TEXTURED_QUAD
 #include "assets/images.h"
 #include "bench/png_texture.h"
@@ -148,14 +148,14 @@ int main() {
     return 1;
   }
 
-  bench::Pacer pacer;
-  pacer.selfPaced = SDL_GL_SetSwapInterval(1) != 0;
+  swap_pacing::Pacing pacer;
+  pacer.sleeping = SDL_GL_SetSwapInterval(1) != 0;
   SDL_DisplayMode mode{};
   int refresh = 60;
   if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
     refresh = mode.refresh_rate;
   }
-  pacer.periodNs = 1000000000 / refresh;
+  pacer.periodNs = swap_pacing::NsPerSecond / refresh;
 
   glViewport(0, 0, Width, Height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -166,9 +166,8 @@ int main() {
 #if BB_TEXTURED_QUAD
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 #endif
-    bench::WaitForDeadline(pacer);
-    SDL_GL_SwapWindow(window);
-    bench::NoteSwap(pacer);
+    swap_pacing::SwapPaced(
+        pacer, [] { glFinish(); }, [window] { SDL_GL_SwapWindow(window); });
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {

@@ -16,8 +16,8 @@
 
 #include "assets/images.h"
 #include "bench/imgui_scene.h"
-#include "bench/pacer.h"
 #include "bench/png_texture.h"
+#include "platform/pacing.h"
 
 namespace {
 
@@ -58,14 +58,14 @@ int main() {
   // The program draws its own pointer and shows no other.
   SDL_ShowCursor(SDL_DISABLE);
 
-  bench::Pacer pacer;
-  pacer.selfPaced = SDL_GL_SetSwapInterval(1) != 0;
+  swap_pacing::Pacing pacer;
+  pacer.sleeping = SDL_GL_SetSwapInterval(1) != 0;
   SDL_DisplayMode mode{};
   int refresh = 60;
   if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
     refresh = mode.refresh_rate;
   }
-  pacer.periodNs = 1000000000 / refresh;
+  pacer.periodNs = swap_pacing::NsPerSecond / refresh;
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -101,9 +101,8 @@ int main() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    bench::WaitForDeadline(pacer);
-    SDL_GL_SwapWindow(window);
-    bench::NoteSwap(pacer);
+    swap_pacing::SwapPaced(
+        pacer, [] { glFinish(); }, [window] { SDL_GL_SwapWindow(window); });
   }
 
   glDeleteTextures(1, &sheet);

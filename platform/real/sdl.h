@@ -7,20 +7,14 @@
 
 #include <cstdint>
 
+#include "platform/pacing.h"
 #include "platform/real/backend_real.h"
 
 namespace platform_internal {
 
-inline constexpr std::int64_t NsPerSecond = 1000000000;
+using swap_pacing::NsPerSecond;
+using swap_pacing::Pacing;
 
-struct Pacing {
-  bool sleeping = false;  // pace with absolute deadlines
-  std::int64_t periodNs = NsPerSecond / 60;
-  std::int64_t nextNs = 0;  // the next deadline, 0 before the first paced swap
-  std::int64_t lastSwapNs = 0;
-  int shortSwaps = 0;
-  bool waited = false;  // the last pass waited without swapping
-};
 struct Sdl {
   bool base = false;
   bool video = false;

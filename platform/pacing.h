@@ -1,0 +1,109 @@
+// The swap pacing of the real backend (platform/real/swap_pacing.cpp), and
+// of the reference windows in bench/ that are measured against it: one
+// frame per refresh deadline. Where swaps block until the refresh they keep
+// the deadlines; where they return at once (Xvfb, llvmpipe, a driver ignoring
+// the swap interval) the loop sleeps to absolute deadlines itself, so that
+// sleep overshoot does not add up, and starts afresh after a stall instead of
+// rushing the missed frames. Plain C++ on the monotonic clock, so that both
+// include it; the caller makes the swap.
+//
+// A pass swaps through SwapPaced, or, when its frame is on screen already,
+// waits through WaitWithoutSwap.
+#pragma once
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace swap_pacing {
+
+inline constexpr std::int64_t NsPerSecond = 1000000000;
+
+// Swaps returning at once this many times in a row switch to sleeping.
+inline constexpr int ShortSwapsBeforePacing = 8;
+
+struct Pacing {
+  bool sleeping = false;  // pace with absolute deadlines
+  std::int64_t periodNs = NsPerSecond / 60;
+  std::int64_t nextNs = 0;  // the next deadline, 0 before the first paced swap
+  std::int64_t lastSwapNs = 0;
+  int shortSwaps = 0;
+  bool waited = false;  // the last pass waited without swapping
+};
+
+inline std::int64_t NowNs() {  // the monotonic clock
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * NsPerSecond + now.tv_nsec;
+}
+
+// Returns at the monotonic time `deadline` or later. Only a signal is
+// slept through again: any other failure returns at once rather than spin.
+inline void SleepUntilNs(std::int64_t deadline) {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(deadline / NsPerSecond);
+  until.tv_nsec = static_cast<long>(deadline % NsPerSecond);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+// Whether this pass keeps the deadline itself: when sleeping, and after a
+// pass without a swap, since a swap that blocks until the refresh may then
+// return at once (Wayland's throttle waits on the previous frame, long shown).
+inline bool OwnsDeadline(const Pacing& p) {
+  return p.sleeping || p.waited;
+}
+
+// Sleeps until the deadline after the last one, which it leaves in nextNs;
+// the first frame is shown at once, and far behind after a stall the
+// deadlines run afresh from now.
+inline void SleepToNextDeadline(Pacing& p) {
+  const std::int64_t now = NowNs();
+  p.nextNs = p.nextNs == 0 ? now : p.nextNs + p.periodNs;
+  if (now - p.nextNs > p.periodNs) {
+    p.nextNs = now;
+  } else if (p.nextNs > now) {
+    SleepUntilNs(p.nextNs);
+  }
+}
+
+// After a swap (`owned`: OwnsDeadline before it): switches to sleeping after
+// ShortSwapsBeforePacing short swaps in a row; a swap that blocked is the
+// deadline the next pass counts from.
+inline void NoteSwap(Pacing& p, bool owned) {
+  const std::int64_t now = NowNs();
+  if (!p.sleeping) {
+    if (!p.waited) {
+      bool isShort = p.lastSwapNs != 0 && now - p.lastSwapNs < p.periodNs / 2;
+      p.shortSwaps = isShort ? p.shortSwaps + 1 : 0;
+      if (p.shortSwaps >= ShortSwapsBeforePacing) p.sleeping = true;
+    }
+    if (!owned) p.nextNs = now;
+  }
+  p.lastSwapNs = now;
+  p.waited = false;
+}
+
+// A pass without a swap: sleeps to the next deadline, and the next swap then
+// keeps its deadline itself.
+inline void WaitWithoutSwap(Pacing& p) {
+  SleepToNextDeadline(p);
+  p.waited = true;
+}
+
+// One paced swap: `finish` rasterises what was drawn (before any sleep, not
+// inside the swap after it, so that the swap itself lands on the deadline and
+// the interval stays even), `swap` shows it.
+template <typename Finish, typename Swap>
+void SwapPaced(Pacing& p, Finish finish, Swap swap) {
+  const bool owned = OwnsDeadline(p);
+  if (owned) {
+    finish();
+    SleepToNextDeadline(p);
+  }
+  swap();
+  NoteSwap(p, owned);
+}
+
+}  // namespace swap_pacing
