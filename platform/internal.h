@@ -13,7 +13,6 @@
 #include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "platform/state.h"
-#include "platform/testing.h"
 
 namespace platform_internal {
 
@@ -66,10 +65,12 @@ void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t b
 inline constexpr int MaxImageSide = 16384;  // of a screen
 
 // The sprite limits of platform.h, with the device's largest texture side
-// once a GL context has reported it (MaxSpriteSide until then, and headless);
-// SetDeviceTextureLimit is declared in platform/testing.h, which a test uses
-// to stand in for a device.
+// once a GL context has reported it (MaxSpriteSide until then, and headless).
 bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height);
+// Largest texture side of the device, as the GL renderer reports it when its
+// screen opens: sprites are limited to it from now on. Back to MaxSpriteSide
+// when the services end.
+void SetDeviceTextureLimit(int side);
 
 // ---------------------------------------------------------------------------
 // Quads (quads.cpp) and the frame record (frame_record.cpp)

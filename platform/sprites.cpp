@@ -40,7 +40,7 @@ Sprite* NewSprite(int id, int& outId) {
 }
 
 bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
-  PlatformRecord().sprites.lastDecodeCost = DecodeCost{};
+  PlatformRecord().sprites.lastDecodeCost = DecodeCostRecord{};
   if (DecodeBmp(data, length, image)) return true;
   if (ServicesRecord().png && DecodePng(data, length, image)) return true;
   return false;
@@ -82,7 +82,7 @@ void SetDeviceTextureLimit(int side) {
 }
 
 void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed) {
-  DecodeCost& lastDecodeCost = PlatformRecord().sprites.lastDecodeCost;
+  DecodeCostRecord& lastDecodeCost = PlatformRecord().sprites.lastDecodeCost;
   lastDecodeCost.peakBytes = std::max(lastDecodeCost.peakBytes, peakBytes);
   lastDecodeCost.pixelBytes = std::max(lastDecodeCost.pixelBytes, pixelBytes);
   lastDecodeCost.bytesParsed = std::max(lastDecodeCost.bytesParsed, bytesParsed);
@@ -218,10 +218,6 @@ int EndDrawing() {
   drawing.sprite = 0;
   drawing.changed = false;
   return 0;
-}
-
-DecodeCost LastDecodeCost() {
-  return PlatformRecord().sprites.lastDecodeCost;
 }
 
 const std::uint8_t* SpritePixels(int sprite) {

@@ -14,7 +14,6 @@
 #include "platform/backend.h"
 #include "platform/null/null_backend.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
 
 namespace platform_internal {
 
@@ -64,6 +63,14 @@ struct Input {
   Pointer pointer;
 };
 
+// What the last CreateSpriteFromImage cost its decoders (the most any one of
+// them held), as NoteDecodeCost keeps it.
+struct DecodeCostRecord {
+  std::size_t peakBytes = 0;    // most memory held at once, output image included
+  std::size_t pixelBytes = 0;   // output image allocated; 0: refused before any pixel memory
+  std::size_t bytesParsed = 0;  // input bytes the PNG parser consumed; 0 when it never ran
+};
+
 struct Sprite {
   int width = 0, height = 0;
   int flags = 0;
@@ -92,7 +99,7 @@ struct Sprites {
   SpriteDrawing drawing;
   std::uint64_t lastGeneration = 0;       // of any sprite's texture contents
   int deviceTextureSide = MaxSpriteSide;  // the GL context's limit once it reported one
-  DecodeCost lastDecodeCost;              // of the last CreateSpriteFromImage
+  DecodeCostRecord lastDecodeCost;        // of the last CreateSpriteFromImage
 };
 
 // A frame's vertices and steps. Grown as needed and then reused: clear()

@@ -1,5 +1,6 @@
-// Test-only access to the platform's state that no program needs
-// (platform/testing.cpp). Tests include it beside the public headers.
+// The tests' readers of the platform's state that no program needs
+// (platform/testing.cpp, the platform_testing library). Tests include it
+// beside the public headers; no production file can reach it.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +12,14 @@
 // without a screen.
 int ReadScreenPixels(std::uint8_t* rgba);
 
-namespace platform_internal {
 // PC set-1 code of an SDL scancode, 0 when it has none: the real backend's
 // table behind the keyboard snapshots.
 int PcScanCodeOf(int sdlScancode);
-// Largest texture side of the device, as the GL renderer reports it when its
-// screen opens (sprites are limited to it); a test can stand in for a device.
-// Back to MaxSpriteSide when the services end.
+
+// Stands in for a device whose largest texture side is `side`, as the GL
+// renderer reports one when its screen opens: sprites are limited to it until
+// the services end.
 void SetDeviceTextureLimit(int side);
-}  // namespace platform_internal
 
 // PresentFrame calls that drew and swapped since the services started, in
 // real and headless mode alike; a frame equal to the one on screen adds none.

@@ -31,7 +31,7 @@ void SdlSwapNow();    // swap without pacing (repainting an exposed window)
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
-// PcScanCodeOf is declared in platform/testing.h, which its test includes.
+int PcScanCodeOf(int sdlScancode);  // PC set-1 code of an SDL scancode, 0 when it has none
 
 // Before SDL starts video: Mesa's threads, its own error lines and a shader
 // cache turned off where its directory cannot take it (mesa_environment.cpp).

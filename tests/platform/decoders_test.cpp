@@ -317,7 +317,7 @@ TEST_F(Decoders, SpriteSidesStayWithinTheDevicesTextures) {
   EXPECT_EQ(CreateBlankSprite(AnyId, 1, MaxSpriteSide + 1, 12), 0);
   const Bytes wide = MakeBmp(100, 1, {}, Bytes(100 * 4, 9));
   const Bytes wider = MakeBmp(101, 1, {}, Bytes(101 * 4, 9));
-  platform_internal::SetDeviceTextureLimit(100);
+  SetDeviceTextureLimit(100);
   EXPECT_NE(Decode(wide, wide.size()), 0);
   EXPECT_EQ(Decode(wider, wider.size()), 0);
   EXPECT_NE(CreateBlankSprite(AnyId, 1, 100, 12), 0);

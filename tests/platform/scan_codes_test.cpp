@@ -9,8 +9,6 @@
 
 namespace {
 
-using platform_internal::PcScanCodeOf;
-
 TEST(ScanCodes, KeysTheProgramListensTo) {
   struct Row {
     SDL_Scancode sdl;
