@@ -3,16 +3,17 @@
 #include "assets/images.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/null/null_backend.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "tests/support/png_files.h"
 
 namespace {
 
@@ -34,13 +35,14 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const Decoded& Sheet() {
-  static const Decoded d = DecodePlain(ButtonSheetImage, ButtonSheetImageSize);
+const DecodedPng& Sheet() {
+  static const DecodedPng d =
+      ReadPngSamples(ButtonSheetImage, ButtonSheetImageSize, PngSamples::AsStored);
   return d;
 }
 
-const Decoded& Pointer() {
-  static const Decoded d = DecodePlain(PointerImage, PointerImageSize);
+const DecodedPng& Pointer() {
+  static const DecodedPng d = ReadPngSamples(PointerImage, PointerImageSize, PngSamples::AsStored);
   return d;
 }
 
@@ -65,9 +67,9 @@ TEST(EmbeddedImages, ChunksComeInTheFixedOrderWithOneIdat) {
     ASSERT_GE(image.size, 8u);
     EXPECT_EQ(std::memcmp(image.bytes, signature, 8), 0);
     std::size_t rest = 0;
-    std::vector<Chunk> chunks = ReadChunks(image.bytes, image.size, &rest);
+    std::vector<PngChunk> chunks = ReadChunks(image.bytes, image.size, &rest);
     std::vector<std::string> types;
-    for (const Chunk& c : chunks) types.push_back(c.type);
+    for (const PngChunk& c : chunks) types.push_back(c.name);
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "pHYs", "iCCP", "cHRM", "IDAT", "IEND"}));
     EXPECT_EQ(rest, 0u) << "bytes after IEND";
     ASSERT_EQ(chunks.size(), 6u);
@@ -92,7 +94,7 @@ TEST(EmbeddedImages, ChunksComeInTheFixedOrderWithOneIdat) {
 TEST(EmbeddedImages, ProfileIsAnRgbDisplayProfileWithSrgbColorants) {
   for (const Embedded& image : kImages) {
     SCOPED_TRACE(image.name);
-    const Decoded d = DecodePlain(image.bytes, image.size);
+    const DecodedPng d = ReadPngSamples(image.bytes, image.size, PngSamples::AsStored);
     ASSERT_TRUE(d.ok);
     const std::vector<std::uint8_t>& p = d.profile;
     ASSERT_GE(p.size(), 132u);
@@ -121,7 +123,7 @@ TEST(EmbeddedImages, ProfileIsAnRgbDisplayProfileWithSrgbColorants) {
 TEST(EmbeddedImages, DecodeToTheirSizesAsEightBitRgbaWithoutComplaint) {
   for (const Embedded& image : kImages) {
     SCOPED_TRACE(image.name);
-    const Decoded d = DecodePlain(image.bytes, image.size);
+    const DecodedPng d = ReadPngSamples(image.bytes, image.size, PngSamples::AsStored);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, image.width);
     EXPECT_EQ(d.height, image.height);
@@ -142,7 +144,7 @@ TEST(EmbeddedImages, PlatformDecoderKeepsTheStoredSamples) {
   StartSpriteService();
   for (const Embedded& image : kImages) {
     SCOPED_TRACE(image.name);
-    const Decoded plain = DecodePlain(image.bytes, image.size);
+    const DecodedPng plain = ReadPngSamples(image.bytes, image.size, PngSamples::AsStored);
     ASSERT_TRUE(plain.ok);
     int sprite =
         CreateSpriteFromImage(AnyId, image.bytes, image.size, SpriteFlagTexture | SpriteFlagAlpha);
@@ -357,7 +359,7 @@ TEST_F(ButtonSheet, LabelsOfBothLooksCoincideThroughTheOverlay) {
 // ---------------------------------------------------------------------------
 
 TEST(PointerImage, WhiteArrowHeadWithItsTipOnPixelFiveZero) {
-  const Decoded& p = Pointer();
+  const DecodedPng& p = Pointer();
   ASSERT_TRUE(p.ok);
   ASSERT_EQ(p.width, 59u);
   ASSERT_EQ(p.height, 109u);

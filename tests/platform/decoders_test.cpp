@@ -115,7 +115,7 @@ TEST_F(Decoders, PngPixelsAsStoredWhateverColourChunksSay) {
         0,  0,  0,  0,   10, 20, 30, 255, 10, 20, 30, 255}},
   };
   for (const Case& c : cases) {
-    Bytes file = MakePng(W, H, c.options, c.samples);
+    Bytes file = EncodePng(W, H, c.options, c.samples);
     int sprite = Decode(file, file.size());
     ASSERT_NE(sprite, 0) << c.name << ": " << PlatformError();
     EXPECT_EQ(GetSpriteWidth(sprite), W) << c.name;
@@ -160,7 +160,8 @@ TEST_F(Decoders, AlphaIsKeptOnlyWithFlag8) {
     int flags;
     Bytes expected;
   };
-  const Bytes withAlpha = MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
+  const Bytes withAlpha =
+      EncodePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
   const Bytes bmpAlpha = MakeBmp(W, H, {.bitsPerPixel = 32, .alphaMask = true}, Rgba);
   const Case cases[] = {
       {withAlpha, SpriteFlagTexture | SpriteFlagAlpha, Rgba},
@@ -178,7 +179,7 @@ TEST_F(Decoders, AlphaIsKeptOnlyWithFlag8) {
 TEST(DecodersWithoutPng, PngNeedsItsDecoderRegistered) {
   SelectHeadlessMode();
   ASSERT_EQ(InitRuntimeServices(), 1);
-  Bytes png = MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
+  Bytes png = EncodePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
   Bytes bmp = MakeBmp(W, H, {.bitsPerPixel = 24}, Rgba);
   EXPECT_EQ(Decode(png, png.size()), 0);
   EXPECT_NE(Decode(bmp, bmp.size()), 0) << "BMP is a base decoder";
@@ -189,8 +190,9 @@ TEST(DecodersWithoutPng, PngNeedsItsDecoderRegistered) {
 
 TEST_F(Decoders, EveryTruncationGivesNoSprite) {
   const Bytes files[] = {
-      MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}, Channels(Rgba, true)),
-      MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGB, .interlaced = true}, Channels(Rgba, false)),
+      EncodePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}, Channels(Rgba, true)),
+      EncodePng(W, H, {.colourType = PNG_COLOR_TYPE_RGB, .interlaced = true},
+                Channels(Rgba, false)),
       MakeBmp(W, H, {.bitsPerPixel = 24}, Rgba),
       MakeBmp(W, H, {.bitsPerPixel = 32, .alphaMask = true}, Rgba),
       MakeBmp(W, H, {.bitsPerPixel = 8, .palette = Bytes(12, 7)}, {0, 1, 2, 2, 1, 0}),
@@ -205,7 +207,7 @@ TEST_F(Decoders, EveryTruncationGivesNoSprite) {
 
 TEST_F(Decoders, EveryDamagedPngByteGivesNoSprite) {
   const Bytes file =
-      MakePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}, Channels(Rgba, true));
+      EncodePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA, .gamma = true}, Channels(Rgba, true));
   for (std::size_t at = 0; at < file.size(); ++at) {
     for (std::uint8_t flip : {0x01, 0x80}) {
       Bytes damaged = file;

@@ -1,23 +1,13 @@
 #include "image_builders.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
-
-void Append(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void Flush(png_structp) {}
 
 void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
   b[at] = v & 0xFF;
@@ -25,10 +15,6 @@ void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
-
-void AppendBe32(Bytes& b, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back((v >> shift) & 0xFF);
 }
 
 Bytes Concat(Bytes a, const Bytes& b) {
@@ -41,49 +27,6 @@ Bytes Text(const std::string& s) {
 }
 
 }  // namespace
-
-Bytes MakePng(int width, int height, const PngOptions& o, const Bytes& samples) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng could not write the test image");
-  }
-  png_set_write_fn(png, &out, Append, Flush);
-  png_set_IHDR(png, info, width, height, o.bitDepth, o.colourType,
-               o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (o.gamma) png_set_gAMA(png, info, 0.2);
-  if (o.chromaticities) png_set_cHRM(png, info, 0.25, 0.25, 0.70, 0.25, 0.20, 0.70, 0.10, 0.05);
-  Bytes profile;
-  if (!o.iccProfile.empty()) {
-    std::ifstream file(o.iccProfile, std::ios::binary);
-    if (!file) throw std::runtime_error("missing ICC profile " + o.iccProfile);
-    profile.assign(std::istreambuf_iterator<char>(file), {});
-    png_set_iCCP(png, info, "test profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
-                 static_cast<png_uint_32>(profile.size()));
-  }
-  if (o.physical) png_set_pHYs(png, info, 3, 1, PNG_RESOLUTION_UNKNOWN);
-  std::vector<png_color> palette;
-  for (std::size_t i = 0; i + 2 < o.palette.size(); i += 3) {
-    palette.push_back(png_color{o.palette[i], o.palette[i + 1], o.palette[i + 2]});
-  }
-  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!o.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, o.paletteAlpha.data(), static_cast<int>(o.paletteAlpha.size()),
-                 nullptr);
-  }
-  png_write_info(png, info);
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
-  if (samples.size() != rowBytes * height) throw std::runtime_error("sample count mismatch");
-  std::vector<png_bytep> rows(height);
-  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(samples.data() + rowBytes * y);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
 
 Bytes MakeBmp(int width, int height, const BmpOptions& o, const Bytes& pixels) {
   const int bpp = o.bitsPerPixel;
@@ -128,43 +71,6 @@ Bytes MakeBmp(int width, int height, const BmpOptions& o, const Bytes& pixels) {
     }
   }
   return b;
-}
-
-Bytes AssemblePng(const std::vector<PngChunk>& chunks) {
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (const PngChunk& c : chunks) {
-    if (c.name.size() != 4) throw std::runtime_error("chunk names have 4 letters");
-    const bool honest = c.declaredLength < 0;
-    AppendBe32(out, static_cast<std::uint32_t>(honest ? c.data.size() : c.declaredLength));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), c.name.begin(), c.name.end());
-    out.insert(out.end(), c.data.begin(), c.data.end());
-    if (honest) {
-      AppendBe32(out, static_cast<std::uint32_t>(
-                          crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
-    }
-  }
-  return out;
-}
-
-Bytes IhdrData(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
-               bool interlaced) {
-  Bytes d;
-  AppendBe32(d, width);
-  AppendBe32(d, height);
-  d.insert(d.end(), {static_cast<std::uint8_t>(bitDepth), static_cast<std::uint8_t>(colourType), 0,
-                     0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  return d;
-}
-
-Bytes ZlibStream(const Bytes& raw) {
-  uLongf size = compressBound(raw.size());
-  Bytes out(size);
-  if (compress2(out.data(), &size, raw.data(), raw.size(), Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("zlib could not compress the test data");
-  }
-  out.resize(size);
-  return out;
 }
 
 namespace {

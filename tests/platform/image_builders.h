@@ -1,30 +1,13 @@
 // Small image files built in memory, so that each test shows the bytes it
-// decodes.
+// decodes: BMP files here, PNG files through tests/support/png_files.h, and
+// the hostile and budget sets of both.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct PngOptions {
-  int colourType = 0;  // PNG_COLOR_TYPE_*
-  int bitDepth = 8;
-  bool interlaced = false;
-  // Colour-management chunks a decoder must not act on.
-  bool gamma = false;           // gAMA 0.2
-  bool chromaticities = false;  // cHRM far from sRGB
-  std::string iccProfile = {};  // iCCP from this file, when named
-  bool physical = false;        // pHYs 3 x 1
-  // Palette images: entries as RGB triples and, when not empty, their alphas.
-  std::vector<std::uint8_t> palette = {};
-  std::vector<std::uint8_t> paletteAlpha = {};
-};
-
-// `samples` holds the stored rows top first, in the file's own layout
-// (channels per the colour type; 16-bit samples big-endian).
-Bytes MakePng(int width, int height, const PngOptions& options, const Bytes& samples);
+#include "tests/support/png_files.h"  // Bytes and the PNG builders
 
 struct BmpOptions {
   int bitsPerPixel = 24;  // 8, 24 or 32
@@ -37,19 +20,6 @@ struct BmpOptions {
 // pixel); the builder lays them out as the format stores them: BGR order,
 // padded rows, bottom-up unless topDown.
 Bytes MakeBmp(int width, int height, const BmpOptions& options, const Bytes& pixels);
-
-// Raw PNG assembly, for files that no encoder writes. A chunk's length and
-// CRC are computed unless `declaredLength` names the length to claim (the
-// data and CRC then stay as given, or are cut short).
-struct PngChunk {
-  std::string name;
-  Bytes data = {};
-  long long declaredLength = -1;
-};
-Bytes AssemblePng(const std::vector<PngChunk>& chunks);
-Bytes IhdrData(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
-               bool interlaced = false);
-Bytes ZlibStream(const Bytes& raw);  // deflated at the best ratio
 
 // Files built to cost a decoder far more than the image they show. Each
 // carries the most a decoder may spend on it.

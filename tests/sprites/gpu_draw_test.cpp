@@ -16,7 +16,7 @@ class GpuDrawing : public RealPlatform {
 
   // Object `id` from a PNG of the test pattern.
   SpriteObject* LoadPattern(ObjectId id, int width, int height) {
-    pngs.push_back(MakePng(width, height, PatternPixels(width, height)));
+    pngs.push_back(RgbaPng(width, height, PatternPixels(width, height)));
     return LoadSpriteObject(id, pngs.back().data(), pngs.back().size());
   }
 

@@ -170,7 +170,7 @@ TEST_F(Registry, FreeingReleasesEveryLayerAndTheSlot) {
 }
 
 TEST_F(Registry, LoadGivesOneLayerFromTheImage) {
-  const std::vector<std::uint8_t> png = MakePng(280, 144, PatternPixels(280, 144));
+  const std::vector<std::uint8_t> png = RgbaPng(280, 144, PatternPixels(280, 144));
   SpriteObject* object = LoadSpriteObject(0, png.data(), png.size());
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(ResolveSpriteObject(0), object);
@@ -201,7 +201,7 @@ TEST_F(Registry, LoadGivesOneLayerFromTheImage) {
 }
 
 TEST_F(Registry, UndecodableImageGivesAnEmptyLayerThatEveryOperationPasses) {
-  const std::vector<std::uint8_t> png = MakePng(8, 8, PatternPixels(8, 8));
+  const std::vector<std::uint8_t> png = RgbaPng(8, 8, PatternPixels(8, 8));
   const std::vector<std::uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'};
   const std::vector<std::uint8_t> truncated(png.begin(), png.begin() + png.size() / 2);
   for (const auto* bytes : {&garbage, &truncated}) {
