@@ -14,6 +14,8 @@ set(BB_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/button-bench)
 
 foreach(target ${BB_MODULE_TARGETS})
   add_library(${BB_PACKAGE}::${target} ALIAS ${target})
+  # The headers are C++20: a program linking the module compiles as such.
+  target_compile_features(${target} PUBLIC cxx_std_20)
   # Installed beside every other library: a name of their own.
   set_target_properties(${target} PROPERTIES OUTPUT_NAME buttonbench-${target})
 endforeach()
