@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "buttons/buttons.h"
-#include "platform/headless.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "sprites/sprites.h"
 
