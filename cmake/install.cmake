@@ -65,7 +65,11 @@ install(FILES ${PROJECT_BINARY_DIR}/button-bench.pc DESTINATION ${BB_PC_DIR})
 # The Debian package: the same install rules under /usr. Its dependencies
 # are what dpkg-shlibdeps finds the program linked against. The libraries
 # being static, a program built on the module also needs the development
-# packages of what they link; the package suggests them.
+# packages of what they link; the package suggests them. Only this project's
+# own build offers it: a parent project keeps its own packaging.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME button-bench)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
