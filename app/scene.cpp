@@ -48,9 +48,10 @@ void DrawScene() {
   DrawButtons(TheButtonList());
   // PointerX/Y still hold the previous pass's poll: this pass's poll comes
   // after drawing.
-  DrawSpriteObject(PointerObjectId, static_cast<float>(PointerX()), static_cast<float>(PointerY()),
-                   PointerAlpha);
-  SetLayerColor(PointerObjectId, PointerColour, 0);
+  SpriteObject* pointer = ResolveSpriteObject(PointerObjectId);
+  DrawSpriteObjectOf(pointer, static_cast<float>(PointerX()), static_cast<float>(PointerY()),
+                     PointerAlpha);
+  SetLayerColorOf(pointer, PointerColour, 0);
 }
 
 void UpdateScene(int event, float frameDelta, float pointerX, float pointerY) {

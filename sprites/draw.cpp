@@ -159,7 +159,10 @@ void DrawNineSliceLayer(const SpriteObject& object, bool straight, const SpriteL
 }  // namespace
 
 int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha) {
-  SpriteObject* object = ResolveSpriteObject(id);
+  return DrawSpriteObjectOf(ResolveSpriteObject(id), x, y, alpha);
+}
+
+int DrawSpriteObjectOf(SpriteObject* object, float x, float y, std::int32_t alpha) {
   if (object == nullptr) return 0;
   CursorList<SpriteLayer>& layers = object->layers;
   const bool straight = IsIdentity(object->matrix) && TheSpriteState().viewStraight;

@@ -196,7 +196,10 @@ int FreeSpriteObject(ObjectId id) {
 }
 
 int SetLayerClip(ObjectId id, float x, float y, float w, float h, int layer) {
-  SpriteObject* object = ResolveSpriteObject(id);
+  return SetLayerClipOf(ResolveSpriteObject(id), x, y, w, h, layer);
+}
+
+int SetLayerClipOf(SpriteObject* object, float x, float y, float w, float h, int layer) {
   if (object == nullptr) return 0;
   SpriteLayer* target = CursorSelect(object->layers, layer);
   if (target == nullptr) return 0;
@@ -220,7 +223,10 @@ int SetLayerClip(ObjectId id, float x, float y, float w, float h, int layer) {
 }
 
 int SetLayerColor(ObjectId id, std::int64_t colour, int layer) {
-  SpriteObject* object = ResolveSpriteObject(id);
+  return SetLayerColorOf(ResolveSpriteObject(id), colour, layer);
+}
+
+int SetLayerColorOf(SpriteObject* object, std::int64_t colour, int layer) {
   if (object == nullptr) return 0;
   SpriteLayer* target = CursorSelect(object->layers, layer);
   if (target == nullptr) return 0;
@@ -230,7 +236,10 @@ int SetLayerColor(ObjectId id, std::int64_t colour, int layer) {
 }
 
 int SetSpriteObjectSize(ObjectId id, float width, float height) {
-  SpriteObject* object = ResolveSpriteObject(id);
+  return SetSpriteObjectSizeOf(ResolveSpriteObject(id), width, height);
+}
+
+int SetSpriteObjectSizeOf(SpriteObject* object, float width, float height) {
   if (object == nullptr) return 0;
   object->width = width;
   object->height = height == -1.0f ? width : height;

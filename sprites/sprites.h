@@ -134,6 +134,14 @@ int SetLayerColor(ObjectId id, std::int64_t colour, int layer);
 int SetSpriteObjectSize(ObjectId id, float width, float height);
 // height == -1.0: same as width. Returns 0.
 
+// The setters on an object already resolved, for a caller that makes several
+// calls on one object in a row and resolves its id once (DrawSpriteObjectOf
+// below likewise): each does what the call by id does for an id that
+// resolves to that object, and nothing for null. Return 0.
+int SetLayerClipOf(SpriteObject* object, float x, float y, float w, float h, int layer);
+int SetLayerColorOf(SpriteObject* object, std::int64_t colour, int layer);
+int SetSpriteObjectSizeOf(SpriteObject* object, float width, float height);
+
 // ---------------------------------------------------------------------------
 // View rotation and projection
 // ---------------------------------------------------------------------------
@@ -155,3 +163,5 @@ int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha);
 // vertex order the facing test chooses. Layers without a quad are skipped.
 // Leaves the layer cursor on the last layer and the object's state as the
 // header's opening says. Allocates nothing. Returns 0.
+int DrawSpriteObjectOf(SpriteObject* object, float x, float y, std::int32_t alpha);
+// The same on an object already resolved; null draws nothing. Returns 0.
