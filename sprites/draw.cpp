@@ -21,10 +21,11 @@ struct SourceRect {
 // Mirrored order: BL, BR, TR, TL with the texture bottom up, so that the
 // strip still runs clockwise on screen and survives the culling while every
 // corner keeps its own texel.
-void ShowQuad(const SpriteLayer& layer, bool front, const SourceRect& source, const Vec3& tl,
-              const Vec3& tr, const Vec3& br, const Vec3& bl, std::int32_t alpha) {
+// `clipHeld`: the quad holds the front order's texture rectangle already.
+void ShowQuad(const SpriteLayer& layer, bool front, bool clipHeld, const SourceRect& source,
+              const Vec3& tl, const Vec3& tr, const Vec3& br, const Vec3& bl, std::int32_t alpha) {
   if (front) {
-    SetQuadClip(layer.quadPtr, source.x, source.top, source.width, source.height);
+    if (!clipHeld) SetQuadClip(layer.quadPtr, source.x, source.top, source.width, source.height);
     TransformQuad(layer.quad, tl.x, tl.y, tl.z, tr.x, tr.y, tr.z, br.x, br.y, br.z, bl.x, bl.y,
                   bl.z);
   } else {
@@ -88,7 +89,7 @@ void ProjectGrid(const SpriteObject& object, bool straight, const float* columns
 }
 
 void DrawPlainLayer(const SpriteObject& object, bool straight, const SpriteLayer& layer,
-                    std::int32_t alpha) {
+                    bool clipHeld, std::int32_t alpha) {
   const float x0 = -object.width * object.anchorX;
   const float y0 = -object.height * object.anchorY;
   const float columns[2] = {x0, x0 + object.width};
@@ -108,7 +109,7 @@ void DrawPlainLayer(const SpriteObject& object, bool straight, const SpriteLayer
   const float clipW = static_cast<float>(layer.clipW);
   const float clipH = static_cast<float>(layer.clipH);
   const SourceRect source{clipX, clipY, clipW, clipH, clipY + clipH};
-  ShowQuad(layer, FacesFront(tl, tr, bl), source, tl, tr, br, bl, alpha);
+  ShowQuad(layer, FacesFront(tl, tr, bl), clipHeld, source, tl, tr, br, bl, alpha);
 }
 
 void DrawNineSliceLayer(const SpriteObject& object, bool straight, const SpriteLayer& layer,
@@ -150,10 +151,32 @@ void DrawNineSliceLayer(const SpriteObject& object, bool straight, const SpriteL
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       const SourceRect source{u[c], v[r], u[c + 1] - u[c], v[r + 1] - v[r], v[r + 1]};
-      ShowQuad(layer, front, source, grid[r][c], grid[r][c + 1], grid[r + 1][c + 1], grid[r + 1][c],
-               alpha);
+      ShowQuad(layer, front, false, source, grid[r][c], grid[r][c + 1], grid[r + 1][c + 1],
+               grid[r + 1][c], alpha);
     }
   }
+}
+
+// Every layer of the object; `clipped`, if not null, is a layer whose quad
+// holds its own clip as the front order writes it.
+void DrawLayers(SpriteObject& object, float x, float y, std::int32_t alpha,
+                const SpriteLayer* clipped) {
+  CursorList<SpriteLayer>& layers = object.layers;
+  const bool straight = IsIdentity(object.matrix) && TheSpriteState().viewStraight;
+  for (SpriteLayer* layer = CursorFirst(layers); layer != nullptr; layer = CursorNext(layers)) {
+    object.position.x = x;
+    object.position.y = y;
+    // A layer whose image never decoded has nothing to write into.
+    if (layer->quad == 0 || layer->quadPtr == nullptr) continue;
+    if (layer->nineSlice == 0) {
+      DrawPlainLayer(object, straight, *layer, layer == clipped, alpha);
+    } else {
+      DrawNineSliceLayer(object, straight, *layer, alpha);
+    }
+  }
+  // The walk ends on the last layer, not past it, so that a layer added after
+  // a draw still goes to the end of the list.
+  if (!layers.items.empty()) layers.cursor = std::prev(layers.items.end());
 }
 
 }  // namespace
@@ -163,22 +186,17 @@ int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha) {
 }
 
 int DrawSpriteObjectOf(SpriteObject* object, float x, float y, std::int32_t alpha) {
+  if (object != nullptr) DrawLayers(*object, x, y, alpha, nullptr);
+  return 0;
+}
+
+int ClipAndDrawSpriteObject(SpriteObject* object, float clipX, float clipY, float clipW,
+                            float clipH, float x, float y, std::int32_t alpha) {
   if (object == nullptr) return 0;
-  CursorList<SpriteLayer>& layers = object->layers;
-  const bool straight = IsIdentity(object->matrix) && TheSpriteState().viewStraight;
-  for (SpriteLayer* layer = CursorFirst(layers); layer != nullptr; layer = CursorNext(layers)) {
-    object->position.x = x;
-    object->position.y = y;
-    // A layer whose image never decoded has nothing to write into.
-    if (layer->quad == 0 || layer->quadPtr == nullptr) continue;
-    if (layer->nineSlice == 0) {
-      DrawPlainLayer(*object, straight, *layer, alpha);
-    } else {
-      DrawNineSliceLayer(*object, straight, *layer, alpha);
-    }
-  }
-  // The walk ends on the last layer, not past it, so that a layer added after
-  // a draw still goes to the end of the list.
-  if (!layers.items.empty()) layers.cursor = std::prev(layers.items.end());
+  SetLayerClipOf(object, clipX, clipY, clipW, clipH, 0);
+  // Layer 0 is drawn first, and nothing before its texture rectangle writes
+  // into its quad: the rectangle written just now is still there.
+  DrawLayers(*object, x, y, alpha,
+             object->layers.items.empty() ? nullptr : &object->layers.items.front());
   return 0;
 }

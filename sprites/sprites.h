@@ -165,3 +165,8 @@ int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha);
 // header's opening says. Allocates nothing. Returns 0.
 int DrawSpriteObjectOf(SpriteObject* object, float x, float y, std::int32_t alpha);
 // The same on an object already resolved; null draws nothing. Returns 0.
+int ClipAndDrawSpriteObject(SpriteObject* object, float clipX, float clipY, float clipW,
+                            float clipH, float x, float y, std::int32_t alpha);
+// SetLayerClipOf(object, clip, layer 0), then DrawSpriteObjectOf(object, x, y,
+// alpha): the same state and quads, with layer 0's texture rectangle
+// computed once instead of by each. Null does nothing. Returns 0.

@@ -1,6 +1,8 @@
 // Drawing: the quads one frame of DrawButtons hands to the device, and what
 // it leaves on the shared sprite object for the next draw.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/buttons/fixture.h"
@@ -129,6 +131,136 @@ TEST_F(DrawButtonsTest, HiddenAndEmptyListsDrawNothing) {
   EXPECT_EQ(ResolveSpriteObject(0)->width, 280.0f);  // the object was not touched
   ResetButtonContainers();
   EXPECT_TRUE(DrawFrame().empty());
+}
+
+// Each pass as the header lists it, call by call through the ids: clip,
+// draw, size, whole-sprite clip, colour. The reference that DrawButtons,
+// which leaves out whole-sprite clips a later clip replaces, must match.
+void DrawButtonsCallByCall(ButtonList& list) {
+  auto pass = [](const Button& b, const ButtonRect& clip, std::int32_t alpha) {
+    SetLayerClip(b.objectId, clip.x, clip.y, clip.w, clip.h, 0);
+    DrawSpriteObject(b.objectId, static_cast<float>(b.x), static_cast<float>(b.y), alpha);
+    SetSpriteObjectSize(b.objectId, static_cast<float>(b.width), static_cast<float>(b.height));
+    SetLayerClip(b.objectId, -1.0f, -1.0f, -1.0f, -1.0f, 0);
+  };
+  for (const Button& b : list.items) {
+    if (b.state == Hidden) continue;
+    pass(b, b.baseClip, 255);
+    if (b.baseColor != NoValue) SetLayerColor(b.objectId, b.baseColor, 0);
+    pass(b, b.overlayClip, RoundHalfEven(b.fadeLevel));
+    if (b.overlayColor != NoValue && b.fadeLevel < 200.0f) {
+      SetLayerColor(b.objectId, b.overlayColor, 0);
+    }
+  }
+  list.cursor = list.items.end();
+}
+
+template <typename T>
+void AppendBytes(std::string& out, const T& value) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+  for (std::size_t i = 0; i < sizeof value; ++i) {
+    static const char digits[] = "0123456789abcdef";
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  out += ' ';
+}
+
+// Everything two frames leave: the quads handed on, and of each object its
+// size, position and anchor, the layer cursor, and each layer's clip,
+// colour and whole quad record, byte for byte.
+std::string TwoFrames(void (*draw)(ButtonList&)) {
+  std::string state;
+  for (int frame = 0; frame < 2; ++frame) {
+    ClearRecordedQuads();
+    BeginQuadBatch();
+    draw(TheButtonList());
+    EndQuadBatch();
+    state += "frame:\n";
+    for (std::size_t i = 0; i < RecordedQuadCount(); ++i) {
+      AppendBytes(state, RecordedQuadAt(i));
+      state += '\n';
+    }
+  }
+  for (ObjectId id = 0; id < 4; ++id) {
+    const SpriteObject* object = ResolveSpriteObject(id);
+    if (object == nullptr) continue;
+    state += "object " + std::to_string(id) + ": ";
+    AppendBytes(state, object->width);
+    AppendBytes(state, object->height);
+    AppendBytes(state, object->position);
+    AppendBytes(state, object->anchorX);
+    AppendBytes(state, object->anchorY);
+    int cursor = -1, index = 0;
+    for (auto it = object->layers.items.begin(); it != object->layers.items.end(); ++it, ++index) {
+      if (it == object->layers.cursor) cursor = index;
+    }
+    state += "cursor " + std::to_string(cursor) + "\n";
+    for (const SpriteLayer& layer : object->layers.items) {
+      for (std::int32_t field : {layer.clipX, layer.clipY, layer.clipW, layer.clipH}) {
+        AppendBytes(state, field);
+      }
+      AppendBytes(state, layer.color);
+      if (layer.quadPtr != nullptr) AppendBytes(state, *layer.quadPtr);
+      state += '\n';
+    }
+  }
+  AppendBytes(state, TheButtonList().cursor == TheButtonList().items.end());
+  return state;
+}
+
+TEST(DrawButtonsLeavingClipsOut, LeavesWhatTheCallByCallPassesLeave) {
+  // Each world: the scene's buttons, changed as the case says, drawn from
+  // the sheet (object 0) and from object 1 (two layers: one mirrored or
+  // nine-slice, one without a quad, as the case sets up); 7 names no object.
+  const struct {
+    const char* name;
+    std::vector<int> objects;  // objectId of the five buttons
+    std::vector<int> hidden;   // their indices
+    bool mirrored, nineSlice, firstLayerEmpty;
+  } worlds[] = {
+      {"one object", {0, 0, 0, 0, 0}, {}, false, false, false},
+      {"hidden in the middle and last", {0, 0, 0, 0, 0}, {1, 4}, false, false, false},
+      {"two objects in turn", {0, 1, 0, 1, 1}, {}, false, false, false},
+      {"the other mirrored", {1, 1, 0, 1, 0}, {2}, true, false, false},
+      {"the other nine-slice", {1, 0, 1, 1, 0}, {}, false, true, false},
+      {"an id naming no object between", {0, 7, 0, 7, 7}, {}, false, false, false},
+      {"a first layer without a quad", {1, 1, 0, 1, 1}, {3}, false, false, true},
+  };
+  for (const auto& world : worlds) {
+    SCOPED_TRACE(world.name);
+    std::string results[2];
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
+      ResetSprites();
+      SetViewRotation(0, 0, 0);
+      ResetButtonContainers();
+      ASSERT_NE(CreateSpriteObject(0, 280, 144), nullptr);
+      SpriteObject* other = CreateSpriteObject(1, world.firstLayerEmpty ? -1 : 200, 210);
+      if (world.firstLayerEmpty) AddSpriteLayer(other, 0);
+      AddSpriteLayer(other, CreateBlankSprite(AnyId, 30, 40, 12));
+      if (world.mirrored) other->matrix.m[0] = -1.0f;
+      if (world.nineSlice) {
+        SpriteLayer& first = other->layers.items.front();
+        first.nineSlice = 1;
+        first.marginLeft = first.marginTop = 9;
+      }
+      AddSceneButtons(1000);
+      for (int i = 0; i < 5; ++i) {
+        At(i).objectId = world.objects[i];
+        At(i).fadeLevel = 40.0f * static_cast<float>(i) + 0.5f;
+      }
+      At(1).baseColor = 0x0000FF;
+      At(2).overlayColor = 0x00FF00;
+      At(3).width = 50;
+      At(4).overlayColor = 0xFF0000;
+      for (int i : world.hidden) At(i).state = Hidden;
+      results[run] =
+          TwoFrames(run == 0 ? DrawButtonsCallByCall : [](ButtonList& list) { DrawButtons(list); });
+      FreeRuntimeServices();
+    }
+    EXPECT_EQ(results[1], results[0]);
+  }
 }
 
 }  // namespace
