@@ -17,6 +17,94 @@ void PlayButtonSound(const Button& button) {
   if (button.soundId != NoValue) PlaySound(button.soundId);
 }
 
+// The steps of HandleButtonInput, each as its row of the table there.
+
+// A. Automatic toggle, paused while the pointer is over the button.
+void AutoToggle(Button& b, bool over) {
+  if (b.autoToggle != 1 || over) return;
+  const std::uint32_t now = TickCount();
+  // The last toggle always lies in the past, so the time since is read
+  // unsigned: a rest of more than 2^31 ms still counts as long.
+  if (TicksElapsed(b.lastToggleTime, now) <= ToggleInterval) return;
+  b.lastToggleTime = now;
+  if (b.state == On) {
+    b.state = Off;
+    b.fadeDirection = FadeOut;
+  } else {
+    b.state = On;
+    b.fadeDirection = FadeIn;
+  }
+}
+
+// B, C. Fades stop short of their bounds instead of clamping to them.
+void ContinueFadeOut(Button& b, double step) {
+  if (b.fadeDirection != FadeOut) return;
+  const double candidate = static_cast<double>(b.fadeLevel) - step * b.fadeSpeed;
+  if (candidate > 0.0) b.fadeLevel = static_cast<float>(candidate);
+}
+
+void ContinueFadeIn(Button& b, double step) {
+  if (b.fadeDirection != FadeIn) return;
+  const double candidate = static_cast<double>(b.fadeLevel) + step * b.fadeSpeed;
+  if (candidate < static_cast<double>(b.thirdAlpha)) b.fadeLevel = static_cast<float>(candidate);
+}
+
+// D. Hold release. The hold may start in the future (HoldButtons), so its
+// time is read signed: a hold that has not begun has not run out.
+void ReleaseHold(Button& b) {
+  if (b.pressed == 0 || TicksFrom(b.pressTime, TickCount()) <= HoldLength) return;
+  b.pressed = 0;
+  b.state = b.releaseState;
+  if (b.state == On) {
+    b.fadeDirection = FadeIn;
+  } else if (b.state == Off) {
+    b.fadeDirection = FadeOut;
+  }
+  if (b.autoToggle == 1) b.autoToggle = 0;
+  if (b.state == Blink) b.autoToggle = 1;
+}
+
+// An activation holds the button from now.
+void StartHold(Button& b) {
+  b.pressed = 1;
+  b.pressTime = TickCount();
+}
+
+// E. Hotkey: toggles only a button that is not toggling by itself. True when
+// the button was activated.
+bool Hotkey(Button& b) {
+  if (KeyReleased(b.hotkey) == 0) return false;
+  PlayButtonSound(b);
+  if (b.autoToggle == 0) b.state = b.state == On ? Off : On;
+  b.autoToggle = 0;
+  StartHold(b);
+  return true;
+}
+
+// F. Pointer: a click activates, hovering fades in, leaving fades out. True
+// when the button was activated.
+bool Pointer(Button& b, bool over, int event) {
+  if (over && b.state != Locked) {
+    if (event == EventLeftRelease && (b.autoToggle == 1 || b.state != Hidden)) {
+      PlayButtonSound(b);
+      b.autoToggle = 0;
+      if (b.state == On) {
+        b.state = Off;
+        b.fadeDirection = FadeOut;
+      } else if (b.state == Off) {
+        b.state = On;
+        b.fadeDirection = FadeIn;
+      }
+      StartHold(b);
+      return true;
+    }
+    if (b.hoverFade != 0 && b.pressed == 0) b.fadeDirection = FadeIn;
+  } else if (b.hoverFade != 0 && b.state == Off) {
+    b.fadeDirection = FadeOut;
+  }
+  return false;
+}
+
 }  // namespace
 
 int PointInRect(int px, int py, int rx, int ry, int rw, int rh) {
@@ -64,80 +152,12 @@ int HandleButtonInput(ButtonList& list, int event, float frameDelta, float point
   for (Button* button = CursorFirst(list); button != nullptr; button = CursorNext(list)) {
     Button& b = *button;
     const bool over = PointInRect(px, py, b.x, b.y, b.width, b.height) == 1;
-
-    // A. Automatic toggle, paused while the pointer is over the button.
-    if (b.autoToggle == 1 && !over) {
-      const std::uint32_t now = TickCount();
-      // The last toggle always lies in the past, so the time since is read
-      // unsigned: a rest of more than 2^31 ms still counts as long.
-      if (TicksElapsed(b.lastToggleTime, now) > ToggleInterval) {
-        b.lastToggleTime = now;
-        if (b.state == On) {
-          b.state = Off;
-          b.fadeDirection = FadeOut;
-        } else {
-          b.state = On;
-          b.fadeDirection = FadeIn;
-        }
-      }
-    }
-
-    // B, C. Fades stop short of their bounds instead of clamping to them.
-    if (b.fadeDirection == FadeOut) {
-      const double candidate = static_cast<double>(b.fadeLevel) - step * b.fadeSpeed;
-      if (candidate > 0.0) b.fadeLevel = static_cast<float>(candidate);
-    }
-    if (b.fadeDirection == FadeIn) {
-      const double candidate = static_cast<double>(b.fadeLevel) + step * b.fadeSpeed;
-      if (candidate < static_cast<double>(b.thirdAlpha))
-        b.fadeLevel = static_cast<float>(candidate);
-    }
-
-    // D. Hold release.
-    // The hold may start in the future (HoldButtons), so its time is read
-    // signed: a hold that has not begun has not run out.
-    if (b.pressed != 0 && TicksFrom(b.pressTime, TickCount()) > HoldLength) {
-      b.pressed = 0;
-      b.state = b.releaseState;
-      if (b.state == On) {
-        b.fadeDirection = FadeIn;
-      } else if (b.state == Off) {
-        b.fadeDirection = FadeOut;
-      }
-      if (b.autoToggle == 1) b.autoToggle = 0;
-      if (b.state == Blink) b.autoToggle = 1;
-    }
-
-    // E. Hotkey: toggles only a button that is not toggling by itself.
-    if (KeyReleased(b.hotkey) != 0) {
-      PlayButtonSound(b);
-      if (b.autoToggle == 0) b.state = b.state == On ? Off : On;
-      b.autoToggle = 0;
-      b.pressed = 1;
-      b.pressTime = TickCount();
-      return b.groupId;
-    }
-
-    // F. Pointer.
-    if (over && b.state != Locked) {
-      if (event == EventLeftRelease && (b.autoToggle == 1 || b.state != Hidden)) {
-        PlayButtonSound(b);
-        b.autoToggle = 0;
-        if (b.state == On) {
-          b.state = Off;
-          b.fadeDirection = FadeOut;
-        } else if (b.state == Off) {
-          b.state = On;
-          b.fadeDirection = FadeIn;
-        }
-        b.pressed = 1;
-        b.pressTime = TickCount();
-        return b.groupId;
-      }
-      if (b.hoverFade != 0 && b.pressed == 0) b.fadeDirection = FadeIn;
-    } else if (b.hoverFade != 0 && b.state == Off) {
-      b.fadeDirection = FadeOut;
-    }
+    AutoToggle(b, over);                            // A
+    ContinueFadeOut(b, step);                       // B
+    ContinueFadeIn(b, step);                        // C
+    ReleaseHold(b);                                 // D
+    if (Hotkey(b)) return b.groupId;                // E
+    if (Pointer(b, over, event)) return b.groupId;  // F
   }
   return NoActivation;
 }
