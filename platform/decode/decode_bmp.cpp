@@ -52,11 +52,21 @@ std::uint8_t Extract(const Channel& c, std::uint32_t pixel) {
   return static_cast<std::uint8_t>((v * 255u + max / 2) / max);
 }
 
-}  // namespace
+// Where the pixels of a file are and how to read them, as its headers say.
+struct BmpLayout {
+  std::int32_t width = 0, height = 0;
+  bool topDown = false;
+  std::uint16_t bpp = 0;                  // 8, 24 or 32
+  Channel red, green, blue, alpha;        // of a 32-bit pixel; alpha.bits 0 when it has none
+  const std::uint8_t* palette = nullptr;  // of an 8-bit file: blue, green, red, unused
+  std::uint32_t paletteSize = 0;
+  const std::uint8_t* pixels = nullptr;  // the first row in the file
+  std::uint64_t stride = 0;              // bytes per row in the file
+};
 
-namespace platform_internal {
-
-bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
+// The layout of the file in data[0, length), or false for a file this
+// decoder does not take; every row it describes lies inside the array.
+bool ParseBmpLayout(const std::uint8_t* data, std::size_t length, BmpLayout& layout) {
   if (length < FileHeaderSize + 40 || data[0] != 'B' || data[1] != 'M') return false;
   const std::uint64_t pixelOffset = U32(data + 10);
   const std::uint8_t* info = data + FileHeaderSize;
@@ -72,7 +82,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
   if (planes != 1 || width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
   const bool topDown = rawHeight < 0;
   const std::int32_t height = topDown ? -rawHeight : rawHeight;
-  if (!SpriteSizeAllowed(width, height)) return false;
+  if (!platform_internal::SpriteSizeAllowed(width, height)) return false;
 
   // Channel masks: the default layouts, or the bit fields that follow a
   // 40-byte header (or sit inside a longer one).
@@ -111,39 +121,69 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
     return false;
   }
 
+  layout.width = width;
+  layout.height = height;
+  layout.topDown = topDown;
+  layout.bpp = bpp;
+  layout.red = red;
+  layout.green = green;
+  layout.blue = blue;
+  layout.alpha = alpha;
+  layout.palette = palette;
+  layout.paletteSize = paletteSize;
+  layout.pixels = data + pixelOffset;
+  layout.stride = stride;
+  return true;
+}
+
+// One row of the file at `src` as width RGBA8 pixels at `dst`; false when an
+// 8-bit pixel names a colour past the palette.
+bool ConvertBmpRow(const BmpLayout& layout, const std::uint8_t* src, std::uint8_t* dst) {
+  for (std::int32_t x = 0; x < layout.width; ++x, dst += 4) {
+    if (layout.bpp == 8) {
+      const std::uint32_t index = src[x];
+      if (index >= layout.paletteSize) return false;
+      const std::uint8_t* entry = layout.palette + 4 * index;  // blue, green, red, unused
+      dst[0] = entry[2];
+      dst[1] = entry[1];
+      dst[2] = entry[0];
+      dst[3] = 255;
+    } else if (layout.bpp == 24) {
+      const std::uint8_t* p = src + 3 * x;
+      dst[0] = p[2];
+      dst[1] = p[1];
+      dst[2] = p[0];
+      dst[3] = 255;
+    } else {
+      const std::uint32_t pixel = U32(src + 4 * x);
+      dst[0] = Extract(layout.red, pixel);
+      dst[1] = Extract(layout.green, pixel);
+      dst[2] = Extract(layout.blue, pixel);
+      dst[3] = layout.alpha.bits ? Extract(layout.alpha, pixel) : 255;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace platform_internal {
+
+bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out) {
+  BmpLayout layout;
+  if (!ParseBmpLayout(data, length, layout)) return false;
+  const std::int32_t width = layout.width, height = layout.height;
   Image image;
   image.width = width;
   image.height = height;
-  image.hasAlpha = alpha.bits != 0;
+  image.hasAlpha = layout.alpha.bits != 0;
   image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
   NoteDecodeCost(image.rgba.size(), image.rgba.size(), 0);
   for (std::int32_t row = 0; row < height; ++row) {
-    const std::int32_t fileRow = topDown ? row : height - 1 - row;
-    const std::uint8_t* src = data + pixelOffset + stride * fileRow;
+    const std::int32_t fileRow = layout.topDown ? row : height - 1 - row;
+    const std::uint8_t* src = layout.pixels + layout.stride * fileRow;
     std::uint8_t* dst = image.rgba.data() + static_cast<std::size_t>(row) * width * 4;
-    for (std::int32_t x = 0; x < width; ++x, dst += 4) {
-      if (bpp == 8) {
-        const std::uint32_t index = src[x];
-        if (index >= paletteSize) return false;
-        const std::uint8_t* entry = palette + 4 * index;  // blue, green, red, unused
-        dst[0] = entry[2];
-        dst[1] = entry[1];
-        dst[2] = entry[0];
-        dst[3] = 255;
-      } else if (bpp == 24) {
-        const std::uint8_t* p = src + 3 * x;
-        dst[0] = p[2];
-        dst[1] = p[1];
-        dst[2] = p[0];
-        dst[3] = 255;
-      } else {
-        const std::uint32_t pixel = U32(src + 4 * x);
-        dst[0] = Extract(red, pixel);
-        dst[1] = Extract(green, pixel);
-        dst[2] = Extract(blue, pixel);
-        dst[3] = alpha.bits ? Extract(alpha, pixel) : 255;
-      }
-    }
+    if (!ConvertBmpRow(layout, src, dst)) return false;
   }
   out = std::move(image);
   return true;
