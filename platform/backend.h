@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/damage.h"
 #include "platform/platform.h"
 
 namespace platform_internal {
@@ -33,6 +34,16 @@ struct FrameStep {
   std::uint32_t clearColour;
   std::uint32_t padding;  // always 0
 };
+
+// How frames reach the window:
+//   Whole    drawn whole into the back buffer, swapped
+//   Copy     drawn into the back buffer only where they changed, never
+//            swapped, those rectangles copied to the window (GLX copy-sub;
+//            SDL's offscreen window shows its one buffer as it is drawn)
+//   Picture  drawn only where they changed into a picture kept upside down
+//            in a texture (clip origin at the top, so rows run as the
+//            window's own do), blitted whole into the back buffer, swapped
+enum class PresentPath { Whole, Copy, Picture };
 
 // Every entry is set in both tables. A failing entry returns false (or 0)
 // with the reason set through SetError.
@@ -65,15 +76,28 @@ struct Backend {
   // per stretch of quads.
   void (*drawSteps)(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                     std::size_t from, std::size_t to);
-  // The screen's part of the back buffer, RGBA8 rows top first; false when
-  // the backend has none.
+  // Draws all steps of a frame, but only inside the damage's rectangles (each
+  // one cleared by the frame's clear, then only the quads that touch it);
+  // called only on a path that keeps what was presented (presentPath).
+  void (*drawDamage)(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                     std::size_t stepCount, const Damage& damage);
+  // The screen as it stands, RGBA8 rows top first: the frame under way where
+  // one was drawn since the last present, else what was presented; false
+  // when the backend has none.
   bool (*readScreen)(std::uint8_t* rgba);
   // A quad joined the frame, as the device will get it (DisplayQuad): the
   // null backend's recorder keeps it; the real one waits for drawSteps.
   void (*quadQueued)(const QuadVertex* vertices, int sprite, int blendSrc, int blendDst);
-  void (*swapPaced)();  // shows the back buffer on the next refresh deadline
-  void (*waitPaced)();  // waits for that deadline without swapping (the frame is on screen)
-  void (*swapNow)();    // shows the back buffer at once (a repaint)
+  // How frames reach the window, fixed while the screen is open; on every
+  // path but Whole what was presented stays where frames are drawn, so a
+  // frame need only be drawn and presented where it differs.
+  PresentPath (*presentPath)();
+  // Shows the drawn frame on the next refresh deadline: the damage's
+  // rectangles where the path presents part of a window, else the whole;
+  // returns the pixels handed to the window system.
+  std::uint64_t (*presentPaced)(const Damage& damage);
+  void (*waitPaced)();   // waits for that deadline without presenting (the frame is on screen)
+  void (*presentNow)();  // shows what was drawn at once, whole (a repaint)
 
   // Time, read with or without services running.
   Tick (*tickCount)();

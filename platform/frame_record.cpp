@@ -37,6 +37,7 @@ void StartNewFrame() {
   batch.frame.steps.clear();
   batch.drawn = 0;
   batch.runOpen = false;
+  batch.overflowed = false;
   ServicesRecord().frameDrawn = false;
 }
 
@@ -58,6 +59,19 @@ void FlushQuadBatch() {
   batch.drawn = count;
 }
 
+// Only a frame that shows the texture needs drawing before it changes: any
+// other keeps its chance of a partial present.
+void FlushStepsShowing(std::uint32_t texture) {
+  const Batch& batch = PlatformRecord().quads.batch;
+  for (std::size_t i = batch.drawn; i < batch.frame.steps.size(); ++i) {
+    const FrameStep& step = batch.frame.steps[i];
+    if (step.quadCount != 0 && step.texture == texture) {
+      FlushQuadBatch();
+      return;
+    }
+  }
+}
+
 void RecordClear(std::uint32_t colour) {
   Batch& batch = PlatformRecord().quads.batch;
   // The clear covers the whole screen: nothing recorded before it shows any
@@ -71,15 +85,35 @@ void RecordClear(std::uint32_t colour) {
   batch.runOpen = false;
 }
 
+void DrawThrough() {
+  Batch& batch = PlatformRecord().quads.batch;
+  FlushQuadBatch();
+  batch.frame.vertices.clear();
+  batch.frame.steps.clear();
+  batch.drawn = 0;
+  batch.runOpen = false;
+  batch.overflowed = true;
+}
+
+// Each step carries its texture's content generation, a new one at every
+// upload, and a texture uploaded again or deleted in mid-frame has the steps
+// before it drawn first: equal records show equal pictures, whatever has
+// happened to the sprites since.
 bool FrameIsOnScreen() {
   Batch& batch = PlatformRecord().quads.batch;
-  return batch.onScreen && SameRecord(batch.frame, batch.shown) && TexturesUnchanged(batch.frame);
+  return batch.onScreen && !batch.overflowed && SameRecord(batch.frame, batch.shown);
 }
 
 // Copied rather than swapped, so that each record keeps the capacity it grew
 // to and a frame of a known size allocates nothing.
 void FrameWasShown() {
   Batch& batch = PlatformRecord().quads.batch;
+  if (batch.overflowed) {
+    // Only its last stretch is recorded: nothing to compare the next frame with.
+    ForgetShownFrame();
+    StartNewFrame();
+    return;
+  }
   batch.shown.vertices.assign(batch.frame.vertices.begin(), batch.frame.vertices.end());
   batch.shown.steps.assign(batch.frame.steps.begin(), batch.frame.steps.end());
   batch.onScreen = true;
@@ -90,13 +124,33 @@ void FrameWasSkipped() {
   StartNewFrame();
 }
 
+// Room for frames far larger than the program's own, taken when a screen
+// opens: frames whose quad count varies (a quad skipped while its alpha is
+// 0) then never grow a record in the frame loop.
 void ForgetShownFrame() {
   Batch& batch = PlatformRecord().quads.batch;
   batch.onScreen = false;
   batch.shown.vertices.clear();
   batch.shown.steps.clear();
+  for (FrameRecord* record : {&batch.frame, &batch.shown}) {
+    record->vertices.reserve(ReservedFrameQuads * 4);
+    record->steps.reserve(ReservedFrameQuads + 1);
+  }
 }
 
+void DrawFrameDamage(const Damage& damage) {
+  Batch& batch = PlatformRecord().quads.batch;
+  Services& s = ServicesRecord();
+  batch.runOpen = false;
+  if (!s.screen) return;
+  s.backend->drawDamage(batch.frame.vertices.data(), batch.frame.vertices.size() / 4,
+                        batch.frame.steps.data(), batch.frame.steps.size(), damage);
+  batch.drawn = batch.frame.steps.size();
+  s.frameDrawn = true;
+}
+
+// A shown frame whose sprite has since been freed, or uploaded again, cannot
+// be drawn the same again.
 bool RedrawShownFrame() {
   Batch& batch = PlatformRecord().quads.batch;
   const Services& s = ServicesRecord();

@@ -83,7 +83,13 @@ void ResetBlending();  // back to 5 / 6
 // earlier when something is about to change what its steps would show (a
 // texture re-upload or deletion, a readback).
 void FlushQuadBatch();  // draws the frame's steps not drawn yet into the back buffer, in order
-void RecordClear(std::uint32_t colour);  // 0x00RRGGBB, as a step of the frame
+void FlushStepsShowing(std::uint32_t texture);  // FlushQuadBatch when one of them samples it
+void RecordClear(std::uint32_t colour);         // 0x00RRGGBB, as a step of the frame
+// The record holds MaxFrameQuads: draws it now and empties it, and the frame
+// is compared with the one on screen no more.
+void DrawThrough();
+// Draws the whole frame, but only inside the damage's rectangles.
+void DrawFrameDamage(const Damage& damage);
 bool FrameIsOnScreen();   // the frame so far equals the presented one, texture contents included
 void FrameWasShown();     // the frame becomes the presented one; a new frame starts empty
 void FrameWasSkipped();   // the frame was found on screen; a new frame starts empty

@@ -25,13 +25,24 @@ std::uint32_t PrepareTexture(Sprite& sprite) {
   }
   if (sprite.texture == 0 || sprite.textureStale) {
     // A re-upload replaces what quads already in the batch were meant to show.
-    if (sprite.texture != 0) FlushQuadBatch();
+    if (sprite.texture != 0) FlushStepsShowing(sprite.texture);
     sprite.texture =
         s.backend->uploadTexture(sprite.texture, sprite.width, sprite.height, sprite.pixels.data());
     sprite.textureStale = false;
     sprite.generation = ++lastGeneration;
   }
   return sprite.texture;
+}
+
+// Blend pairs under which a source alpha of 0 leaves the destination as it
+// is, exactly: the source factor is 0 (zero, source alpha, or saturated
+// source alpha, min(0, 1 - destination alpha)) and the destination factor
+// is 1 (one, or one minus source alpha).
+bool ZeroAlphaLeavesScreen(const BlendPair& blend) {
+  const bool sourceZero =
+      blend.src == BlendZero || blend.src == BlendSrcAlpha || blend.src == BlendSrcAlphaSat;
+  const bool destinationKept = blend.dst == BlendOne || blend.dst == BlendInvSrcAlpha;
+  return sourceZero && destinationKept;
 }
 
 }  // namespace
@@ -124,7 +135,6 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
   if (q == nullptr) return 0;
   Sprite* sprite = FindSprite(q->sprite);
   if (sprite == nullptr) return 0;  // its sprite was freed: nothing left to show
-  std::uint32_t texture = PrepareTexture(*sprite);
 
   QuadVertex v[4];
   for (int i = 0; i < 4; ++i) v[i] = q->vertices[i];
@@ -146,8 +156,15 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
     vertex.y += static_cast<float>(y);
     vertex.colour |= alphaBits;
   }
+  ServicesRecord().backend->quadQueued(v, q->sprite, blend.src, blend.dst);
+  if (((v[0].colour | v[1].colour | v[2].colour | v[3].colour) >> 24) == 0 &&
+      ZeroAlphaLeavesScreen(blend)) {
+    return 0;  // it would leave the screen as it is: no texture, no record, no draw
+  }
 
+  const std::uint32_t texture = PrepareTexture(*sprite);
   FrameRecord& frame = batch.frame;
+  if (frame.vertices.size() >= MaxFrameQuads * 4) DrawThrough();
   const std::size_t index = frame.vertices.size() / 4;
   const FrameStep* last = frame.steps.empty() ? nullptr : &frame.steps.back();
   if (!batch.runOpen || last->sprite != q->sprite || last->texture != texture ||
@@ -166,8 +183,6 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
   }
   ++frame.steps.back().quadCount;
   frame.vertices.insert(frame.vertices.end(), v, v + 4);
-
-  ServicesRecord().backend->quadQueued(v, q->sprite, blend.src, blend.dst);
   return 0;
 }
 

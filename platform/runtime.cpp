@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/internal.h"
 
@@ -27,6 +29,25 @@ void SetError(const char* format, ...) {
 }  // namespace platform_internal
 
 using namespace platform_internal;
+
+namespace {
+
+// A diagnostic for benchmarks: what the run's presents cost, one line.
+void ReportPresentStats() {
+  const char* asked = std::getenv("BB_PRESENT_STATS");
+  if (asked == nullptr || std::strcmp(asked, "1") != 0) return;
+  const PresentFigures& stats = PlatformRecord().stats;
+  std::fprintf(stderr,
+               "button-bench: present stats: presents %llu partial %llu pixels_redrawn %llu "
+               "quad_pixels %llu pixels_presented %llu\n",
+               static_cast<unsigned long long>(ServicesRecord().presents),
+               static_cast<unsigned long long>(stats.partialPresents),
+               static_cast<unsigned long long>(stats.pixelsRedrawn),
+               static_cast<unsigned long long>(stats.quadPixels),
+               static_cast<unsigned long long>(stats.pixelsPresented));
+}
+
+}  // namespace
 
 Tick platform_internal::MonotonicTick() {
   timespec now{};
@@ -104,6 +125,7 @@ int StartMouseService() {
 // with the state record's reset.
 void FreeRuntimeServices() {
   const Services& s = ServicesRecord();
+  if (s.base) ReportPresentStats();
   // Sounds: none are ever loaded, so there is nothing to release.
   if (s.mouse && s.window) s.backend->setRelativeMouse(false);
   if (s.screen) {

@@ -11,7 +11,7 @@ namespace {
 // Deletes the texture after handing on every pending quad that may still show it.
 void DropTexture(Sprite& sprite) {
   if (sprite.texture == 0) return;
-  FlushQuadBatch();
+  FlushStepsShowing(sprite.texture);
   ServicesRecord().backend->deleteTexture(sprite.texture);
   sprite.texture = 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/damage.h"
 #include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
@@ -102,6 +103,19 @@ struct Sprites {
   DecodeCostRecord lastDecodeCost;        // of the last CreateSpriteFromImage
 };
 
+// What the presents since the services started drew and showed (read
+// through platform/testing.h, or written out at the end by runtime.cpp).
+struct PresentFigures {
+  std::uint64_t partialPresents = 0;
+  std::uint64_t pixelsRedrawn = 0;
+  std::uint64_t quadPixels = 0;
+  std::uint64_t pixelsPresented = 0;
+};
+
+// Most quads a frame's record holds; past it the frame is drawn through.
+inline constexpr std::size_t MaxFrameQuads = 8192;
+inline constexpr std::size_t ReservedFrameQuads = 256;  // room taken when a screen opens
+
 // A frame's vertices and steps. Grown as needed and then reused: clear()
 // keeps the capacity, so a frame of the same size as an earlier one
 // allocates nothing.
@@ -113,9 +127,11 @@ struct Batch {
   FrameRecord frame;  // since the last present
   FrameRecord shown;  // the frame on screen, valid while `onScreen`
   bool onScreen = false;
-  std::size_t drawn = 0;          // steps of `frame` already in the back buffer
-  bool runOpen = false;           // the last step may take more quads
-  std::size_t drawCalls = 0;      // stretches of quads since BeginQuadBatch
+  bool overflowed = false;    // the frame outgrew MaxFrameQuads: drawn through, compared no more
+  Damage lastDamage;          // what the last present drew and showed
+  std::size_t drawn = 0;      // steps of `frame` already in the back buffer
+  bool runOpen = false;       // the last step may take more quads
+  std::size_t drawCalls = 0;  // stretches of quads since BeginQuadBatch
   std::size_t lastDrawCalls = 0;  // of the last EndQuadBatch
 };
 struct BlendPair {
@@ -154,6 +170,7 @@ struct PlatformState {
   Input input;
   Sprites sprites;
   Quads quads;
+  PresentFigures stats;
   Script script;
   Settings settings;
 };

@@ -30,3 +30,38 @@ DecodeCost LastDecodeCost() {
       platform_internal::PlatformRecord().sprites.lastDecodeCost;
   return DecodeCost{cost.peakBytes, cost.pixelBytes, cost.bytesParsed};
 }
+
+PresentStats PresentStatistics() {
+  const platform_internal::PresentFigures& f = platform_internal::PlatformRecord().stats;
+  return PresentStats{f.partialPresents, f.pixelsRedrawn, f.quadPixels, f.pixelsPresented};
+}
+
+const char* PresentPathName() {
+  using platform_internal::PresentPath;
+  const platform_internal::Services& s = platform_internal::ServicesRecord();
+  if (!s.screen) return "";
+  switch (s.backend->presentPath()) {
+    case PresentPath::Whole:
+      return "whole";
+    case PresentPath::Copy:
+      return "copy";
+    case PresentPath::Picture:
+      return "picture";
+  }
+  return "";
+}
+
+PresentedDamage LastPresentDamage() {
+  using platform_internal::Damage;
+  using platform_internal::ScreenRect;
+  static_assert(platform_internal::MaxDamageRects <= 8);
+  const Damage& damage = platform_internal::PlatformRecord().quads.batch.lastDamage;
+  PresentedDamage out;
+  out.whole = damage.whole;
+  out.count = damage.count;
+  for (int i = 0; i < damage.count; ++i) {
+    const ScreenRect& r = damage.rects[i];
+    out.rects[i] = {r.x, r.y, r.width, r.height};
+  }
+  return out;
+}

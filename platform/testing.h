@@ -25,6 +25,33 @@ void SetDeviceTextureLimit(int side);
 // real and headless mode alike; a frame equal to the one on screen adds none.
 std::uint64_t PresentsSwapped();
 
+// What the presents since the services started drew and showed, in real and
+// headless mode alike (headless counts as a window presented in parts).
+// BB_PRESENT_STATS=1 writes them to standard error when the services end.
+struct PresentStats {
+  std::uint64_t partialPresents = 0;  // presents that drew and showed only where the frame changed
+  std::uint64_t pixelsRedrawn = 0;    // screen pixels cleared and drawn again (whole: the screen)
+  std::uint64_t quadPixels = 0;  // pixels of those each drawn quad can reach, summed over quads
+  std::uint64_t pixelsPresented = 0;  // pixels handed to the window system
+};
+PresentStats PresentStatistics();
+// The open screen's present path: "whole", "copy" or "picture" (headless:
+// "copy"); "" without a screen.
+const char* PresentPathName();
+
+// The screen rectangles the last swapping present drew and showed (screen
+// pixels, y down), disjoint or nearly; `whole` when that was the screen.
+struct PresentedRect {
+  int x, y, width, height;
+  bool operator==(const PresentedRect&) const = default;
+};
+struct PresentedDamage {
+  bool whole = false;
+  int count = 0;
+  PresentedRect rects[8] = {};
+};
+PresentedDamage LastPresentDamage();
+
 // What the last CreateSpriteFromImage cost its decoders (the most any one of
 // them held).
 struct DecodeCost {

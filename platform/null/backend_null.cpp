@@ -46,6 +46,20 @@ void DeleteTexture(std::uint32_t) {}
 
 void DrawSteps(const QuadVertex*, std::size_t, const FrameStep*, std::size_t, std::size_t) {}
 
+void DrawDamage(const QuadVertex*, std::size_t, const FrameStep*, std::size_t, const Damage&) {}
+
+// It keeps the screen as a copy-sub window does, so the headless runs take
+// the damage path and its figures come out as on X11.
+PresentPath Path() {
+  return PresentPath::Copy;
+}
+
+std::uint64_t PresentPaced(const Damage& damage) {
+  std::uint64_t pixels = 0;
+  for (int i = 0; i < damage.count; ++i) pixels += Area(damage.rects[i]);
+  return pixels;
+}
+
 bool ReadScreen(std::uint8_t*) {
   return false;
 }
@@ -87,11 +101,13 @@ const Backend NullBackend = {
     .uploadTexture = UploadTexture,
     .deleteTexture = DeleteTexture,
     .drawSteps = DrawSteps,
+    .drawDamage = DrawDamage,
     .readScreen = ReadScreen,
     .quadQueued = QuadQueued,
-    .swapPaced = Nothing,
+    .presentPath = Path,
+    .presentPaced = PresentPaced,
     .waitPaced = Nothing,
-    .swapNow = Nothing,
+    .presentNow = Nothing,
     .tickCount = ScriptedTickCount,
 };
 

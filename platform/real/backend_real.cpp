@@ -23,6 +23,42 @@ void CloseScreen() {
 // The device gets the frame's quads from the batch at drawSteps.
 void QuadQueued(const QuadVertex*, int, int, int) {}
 
+// The copy path never swaps: the back buffer keeps the screen, and copies
+// do not wait for the refresh, so it keeps its own deadlines.
+std::uint64_t PresentPaced(const Damage& damage) {
+  switch (GlPresentPath()) {
+    case PresentPath::Copy:
+      GlFinish();
+      SdlWaitPaced();
+      return CopyToWindow(damage);
+    case PresentPath::Picture:
+      GlShowPicture();
+      break;
+    case PresentPath::Whole:
+      break;
+  }
+  SdlSwapPaced();
+  int width = 0, height = 0;
+  SdlDrawableSize(width, height);
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
+void PresentNow() {
+  Damage whole;
+  switch (GlPresentPath()) {
+    case PresentPath::Copy:
+      DamageWholeScreen(whole, ServicesRecord().screenWidth, ServicesRecord().screenHeight);
+      CopyToWindow(whole);
+      return;
+    case PresentPath::Picture:
+      GlShowPicture();
+      break;
+    case PresentPath::Whole:
+      break;
+  }
+  SdlSwapNow();
+}
+
 Tick RealTickCount() {
   return MonotonicTick();
 }
@@ -42,11 +78,13 @@ const Backend RealBackend = {
     .uploadTexture = GlUploadTexture,
     .deleteTexture = GlDeleteTexture,
     .drawSteps = GlDrawSteps,
+    .drawDamage = GlDrawDamage,
     .readScreen = GlReadScreen,
     .quadQueued = QuadQueued,
-    .swapPaced = SdlSwapPaced,
+    .presentPath = GlPresentPath,
+    .presentPaced = PresentPaced,
     .waitPaced = SdlWaitPaced,
-    .swapNow = SdlSwapNow,
+    .presentNow = PresentNow,
     .tickCount = RealTickCount,
 };
 

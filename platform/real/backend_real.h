@@ -60,6 +60,25 @@ void GlDeleteTexture(std::uint32_t texture);
 // the drawable lies outside the screen. One draw call per stretch of quads.
 void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                  std::size_t from, std::size_t to);
-bool GlReadScreen(std::uint8_t* rgba);  // the screen's part of the back buffer, rows top first
+// The damage's rectangles of a frame only (Backend::drawDamage).
+void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                  std::size_t stepCount, const Damage& damage);
+bool GlReadScreen(std::uint8_t* rgba);  // as Backend::readScreen
+PresentPath GlPresentPath();            // fixed when the screen opens (Backend::presentPath)
+void GlShowPicture();  // the kept picture into the window's back buffer (Picture only)
+
+// ---------------------------------------------------------------------------
+// The present path (present_path.cpp)
+// ---------------------------------------------------------------------------
+
+// The path for the context current now: BB_PRESENT=whole, copy or picture
+// asks for one (a diagnostic: one the stack cannot take falls back as
+// below); otherwise copy where the window can be presented in parts, else
+// the picture where `pictureLayout` (the upside-down texture can be drawn
+// and blitted), else whole.
+PresentPath ChoosePresentPath(bool pictureLayout);
+// Copies the damage's rectangles of the back buffer to the window, the
+// screen's bottom row at GL row `screenBottom`; returns the pixels copied.
+std::uint64_t CopyToWindow(const Damage& damage);
 
 }  // namespace platform_internal

@@ -58,6 +58,9 @@ struct Renderer {
   std::size_t vertexCapacityQuads = 0;
   std::size_t indexCapacityQuads = 0;
   int blendSrc = -1, blendDst = -1;  // pair set on the context
+  PresentPath path = PresentPath::Whole;
+  GLuint picture = 0;             // Picture: the kept picture, rows top first
+  GLuint pictureFramebuffer = 0;  // drawing into it
 };
 Renderer gl;
 
@@ -210,24 +213,127 @@ int ScreenBottom() {
   return drawableHeight - ServicesRecord().screenY - gl.height;
 }
 
-// Points the pipeline at the screen's place in the window. A frame drawn from
-// its start also blackens what of a larger drawable (a high-density display)
-// lies outside the screen; only then, since on a software rasteriser that
-// costs a pass over the whole drawable.
-void TargetWindow(bool frameStart) {
-  const int x = ServicesRecord().screenX, y = ScreenBottom();
+// Blackens what of a larger drawable (a high-density display) lies outside
+// the screen; only then, since on a software rasteriser that costs a pass
+// over the whole drawable.
+void BlackenAroundScreen() {
+  int drawableWidth = 0, drawableHeight = 0;
+  SdlDrawableSize(drawableWidth, drawableHeight);
+  if (drawableWidth != gl.width || drawableHeight != gl.height || ServicesRecord().screenX != 0 ||
+      ScreenBottom() != 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    ClearOpaque(0);
+    glEnable(GL_SCISSOR_TEST);
+  }
+}
+
+// Points the pipeline at where frames are drawn: the kept picture, or the
+// screen's place in the window (a frame drawn there from its start also
+// blackens the rest of the drawable).
+void TargetScreen(bool frameStart) {
+  if (gl.path == PresentPath::Picture) {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.pictureFramebuffer);
+    glViewport(0, 0, gl.width, gl.height);
+    glScissor(0, 0, gl.width, gl.height);
+    return;
+  }
+  if (frameStart) BlackenAroundScreen();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (frameStart) {
-    int drawableWidth = 0, drawableHeight = 0;
-    SdlDrawableSize(drawableWidth, drawableHeight);
-    if (drawableWidth != gl.width || drawableHeight != gl.height || x != 0 || y != 0) {
-      glDisable(GL_SCISSOR_TEST);
-      ClearOpaque(0);
-      glEnable(GL_SCISSOR_TEST);
+  glViewport(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height);
+  glScissor(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height);
+}
+
+// The scissor for a screen rectangle: the picture's rows run top first (its
+// clip origin is the upper left), the window's bottom first.
+void ScissorTo(const ScreenRect& r) {
+  if (gl.path == PresentPath::Picture) {
+    glScissor(r.x, r.y, r.width, r.height);
+  } else {
+    glScissor(ServicesRecord().screenX + r.x, ScreenBottom() + gl.height - r.y - r.height, r.width,
+              r.height);
+  }
+}
+
+// The picture: a texture of unsized GL_RGBA filled as GL_BGRA, which llvmpipe
+// keeps in the window's own byte order, drawn with the clip origin at the
+// upper left so that its rows run as the window's do. A y-flipped blit of
+// that layout into the back buffer is a plain copy of rows (about 30 us for
+// 600 x 200, against about 1 ms for every other layout tried); a y flip in
+// the vertex shader instead was not exact where edges pass through pixel
+// centres. False, with nothing left made, where the context cannot do it.
+bool MakePicture() {
+  if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) return false;
+  glGenTextures(1, &gl.picture);
+  glBindTexture(GL_TEXTURE_2D, gl.picture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, gl.width, gl.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glGenFramebuffers(1, &gl.pictureFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.pictureFramebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.picture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    glDeleteFramebuffers(1, &gl.pictureFramebuffer);
+    glDeleteTextures(1, &gl.picture);
+    gl.pictureFramebuffer = gl.picture = 0;
+    return false;
+  }
+  return true;
+}
+
+void FreePicture() {
+  if (gl.pictureFramebuffer) glDeleteFramebuffers(1, &gl.pictureFramebuffer);
+  if (gl.picture) glDeleteTextures(1, &gl.picture);
+  gl.pictureFramebuffer = gl.picture = 0;
+}
+
+// Draws quads [first, first + count) of a stretch, only those whose bounds
+// touch `rect`, in as few draw calls as their runs allow.
+void DrawQuadsTouching(const QuadVertex* vertices, std::size_t first, std::size_t count,
+                       const ScreenRect& rect) {
+  std::size_t runStart = first, runLength = 0;
+  const auto drawRun = [&] {
+    if (runLength == 0) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runLength * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(runStart * 6 * sizeof(GLuint)));
+    runLength = 0;
+  };
+  for (std::size_t q = first; q < first + count; ++q) {
+    ScreenRect bounds;
+    const bool touches =
+        !QuadPixelBounds(vertices + q * 4, gl.width, gl.height, bounds) || Touches(bounds, rect);
+    if (touches) {
+      if (runLength == 0) runStart = q;
+      ++runLength;
+    } else {
+      drawRun();
     }
   }
-  glViewport(x, y, gl.width, gl.height);
-  glScissor(x, y, gl.width, gl.height);
+  drawRun();
+}
+
+void UseBlendPair(const FrameStep& step) {
+  if (step.blendSrc != gl.blendSrc || step.blendDst != gl.blendDst) {
+    glBlendFunc(BlendFactor(step.blendSrc), BlendFactor(step.blendDst));
+    gl.blendSrc = step.blendSrc;
+    gl.blendDst = step.blendDst;
+  }
+}
+
+// Uploads quads [firstQuad, quadCount): the earlier ones are drawn already.
+void UploadQuads(const QuadVertex* vertices, std::size_t firstQuad, std::size_t quadCount) {
+  if (firstQuad >= quadCount) return;
+  EnsureCapacity(quadCount);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
+  // Rewritten in place rather than orphaned: a frame is a few hundred
+  // bytes, and orphaning made llvmpipe allocate fresh storage every frame.
+  constexpr std::size_t quadBytes = 4 * sizeof(QuadVertex);
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(firstQuad * quadBytes),
+                  static_cast<GLsizeiptr>((quadCount - firstQuad) * quadBytes),
+                  vertices + firstQuad * 4);
 }
 
 }  // namespace
@@ -262,8 +368,15 @@ bool GlOpenScreen(int width, int height) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   // A new screen starts black, until its first present too.
-  TargetWindow(true);
+  TargetScreen(true);
   ClearOpaque(0);
+  gl.path = ChoosePresentPath(MakePicture());
+  if (gl.path != PresentPath::Picture) FreePicture();
+  if (gl.path == PresentPath::Picture) {
+    glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    TargetScreen(true);
+    ClearOpaque(0);
+  }
   if (glGetError() != GL_NO_ERROR) {
     SetError("OpenGL failed while setting up the screen");
     GlCloseScreen();
@@ -273,6 +386,7 @@ bool GlOpenScreen(int width, int height) {
 }
 
 void GlCloseScreen() {
+  FreePicture();
   if (gl.program) glDeleteProgram(gl.program);
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
@@ -306,43 +420,78 @@ void GlDeleteTexture(std::uint32_t texture) {
 void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                  std::size_t from, std::size_t to) {
   if (from >= to) return;
-  TargetWindow(from == 0);
+  TargetScreen(from == 0);
   glUseProgram(gl.program);
   glBindVertexArray(gl.vertexArray);
-  // Only the quads of these steps go up: the earlier ones are drawn already.
   std::size_t firstQuad = quadCount;
   for (std::size_t i = from; i < to && firstQuad == quadCount; ++i) {
     if (steps[i].quadCount != 0) firstQuad = steps[i].firstQuad;
   }
-  if (firstQuad < quadCount) {
-    EnsureCapacity(quadCount);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer);
-    // Rewritten in place rather than orphaned: a frame is a few hundred
-    // bytes, and orphaning made llvmpipe allocate fresh storage every frame.
-    constexpr std::size_t quadBytes = 4 * sizeof(QuadVertex);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(firstQuad * quadBytes),
-                    static_cast<GLsizeiptr>((quadCount - firstQuad) * quadBytes),
-                    vertices + firstQuad * 4);
-  }
+  UploadQuads(vertices, firstQuad, quadCount);
   for (std::size_t i = from; i < to; ++i) {
     const FrameStep& step = steps[i];
     if (step.quadCount == 0) {
       ClearOpaque(step.clearColour);
       continue;
     }
-    if (step.blendSrc != gl.blendSrc || step.blendDst != gl.blendDst) {
-      glBlendFunc(BlendFactor(step.blendSrc), BlendFactor(step.blendDst));
-      gl.blendSrc = step.blendSrc;
-      gl.blendDst = step.blendDst;
-    }
+    UseBlendPair(step);
     glBindTexture(GL_TEXTURE_2D, step.texture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(step.quadCount * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(step.firstQuad * 6 * sizeof(GLuint)));
   }
 }
 
+// Each rectangle is drawn as the whole frame would draw it: the clear, then
+// every quad that reaches it, in order, inside its scissor.
+void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                  std::size_t stepCount, const Damage& damage) {
+  TargetScreen(false);
+  glUseProgram(gl.program);
+  glBindVertexArray(gl.vertexArray);
+  UploadQuads(vertices, 0, quadCount);
+  for (int r = 0; r < damage.count; ++r) {
+    ScissorTo(damage.rects[r]);
+    for (std::size_t i = 0; i < stepCount; ++i) {
+      const FrameStep& step = steps[i];
+      if (step.quadCount == 0) {
+        ClearOpaque(step.clearColour);
+        continue;
+      }
+      UseBlendPair(step);
+      glBindTexture(GL_TEXTURE_2D, step.texture);
+      DrawQuadsTouching(vertices, step.firstQuad, step.quadCount, damage.rects[r]);
+    }
+  }
+  TargetScreen(false);
+}
+
+PresentPath GlPresentPath() {
+  return gl.path;
+}
+
+// The back buffer's contents after a swap are undefined here: the whole
+// picture goes in before each one.
+void GlShowPicture() {
+  BlackenAroundScreen();
+  const int x = ServicesRecord().screenX, y = ScreenBottom();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.pictureFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, gl.height, gl.width, 0, x, y, x + gl.width, y + gl.height,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool GlReadScreen(std::uint8_t* rgba) {
   const std::size_t rowBytes = static_cast<std::size_t>(gl.width) * 4;
+  if (gl.path == PresentPath::Picture && ServicesRecord().frameDrawn) {
+    // The frame under way, in the picture, whose rows already run top first.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.pictureFramebuffer);
+    glReadPixels(0, 0, gl.width, gl.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+  }
   std::vector<std::uint8_t> bottomUp(rowBytes * gl.height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadPixels(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height, GL_RGBA,

@@ -4,7 +4,10 @@
 //
 // SDL's offscreen driver gives the window one buffer, which is both what the
 // window shows and what ReadScreenPixels reads, and it sends no expose
-// events: the tests queue them as the window system would.
+// events: the tests queue them as the window system would. They run on the
+// whole-redraw path, the one whose back buffer can be left spoilt by a frame
+// found on screen; the paths that keep the screen are judged by
+// exactness_test.cpp.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <time.h>
@@ -19,7 +22,9 @@ namespace {
 class Presents : public RealPlatform {
  protected:
   void SetUp() override {
+    setenv("BB_PRESENT", "whole", 1);
     ASSERT_NO_FATAL_FAILURE(RealPlatform::SetUp());
+    ASSERT_STREQ(PresentPathName(), "whole");
     sprite = CreateBlankSprite(AnyId, 4, 4, SpriteFlagTexture | SpriteFlagAlpha);
     Paint(0xFF0000FFu);  // red
     quad = CreateQuad(AnyId, sprite);
@@ -77,6 +82,11 @@ class Presents : public RealPlatform {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     while (NextWindowEvent() != EventNone) {
     }
+  }
+
+  void TearDown() override {
+    RealPlatform::TearDown();
+    unsetenv("BB_PRESENT");
   }
 
   int sprite = 0, quad = 0;
