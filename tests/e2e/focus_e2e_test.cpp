@@ -16,7 +16,6 @@ namespace {
 
 // Right of the row of buttons only the pointer is drawn.
 constexpr Box PointerArea{350, 0, 600, 200};
-constexpr Box MiddleButtons{70, 0, 280, 70};  // Start, Level, Stop: still unless acted on
 constexpr Box StartButton{70, 0, 140, 70};
 // A settled fade may still creep by one step (25 of 255 at 60 Hz) on a
 // shorter frame, which moves no channel by more than that; a hotkey acting
@@ -95,14 +94,7 @@ TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyAct
   ASSERT_TRUE(HoldKey(session, "space"));   // Start's hotkey
   ASSERT_TRUE(HoldKey(session, "Return"));  // Stop's hotkey
 
-  // A hotkey acting would dim Start or light Stop for more than 600 ms.
-  double from = NowMs();
-  while (NowMs() - from < 700) {
-    Image shot = Grab();
-    EXPECT_EQ(NonBlackBox(shot, PointerArea), pointerBefore) << "the pointer moved";
-    EXPECT_LE(MaxDifference(shot, before, MiddleButtons), SettledCreep) << "a button changed";
-    SleepMs(30);
-  }
+  EXPECT_EQ(WhatActsWithin(session, before, PointerArea, pointerBefore), "");
   EXPECT_TRUE(ProgramAlive(session.program));
 
   // Back in front, with the cursor over it again, input reaches it: motion

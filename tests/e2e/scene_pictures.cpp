@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "assets/images.h"
@@ -125,4 +126,36 @@ ButtonFit FitButton(const Image& shot, int button, const Box& within) {
     }
   }
   return fit;
+}
+
+std::string ButtonsActedOn(const Image& before, const Image& shot) {
+  std::string wrong;
+  for (int button : {Start, Level, Stop}) {
+    ButtonFit was = FitButton(before, button), now = FitButton(shot, button);
+    std::string levels = std::to_string(was.level) + " to " + std::to_string(now.level) + "; ";
+    if (now.maxError > FitChannelError) wrong += "a block is not its cells; ";
+    if (button != Stop && now.level < was.level - FitLevelError) wrong += "dimmed " + levels;
+    if (button == Stop && now.level > was.level + FitLevelError) wrong += "Stop lit " + levels;
+  }
+  return wrong;
+}
+
+std::string WhatActsWithin(Session& session, const Image& before, const Box& pointerArea,
+                           const Box& pointerBefore, int ms) {
+  for (double from = NowMs(); NowMs() - from < ms; SleepMs(30)) {
+    Image shot;
+    if (!GrabWindow(session, shot)) return "no grab";
+    const Box pointer = NonBlackBox(shot, pointerArea);
+    if (!(pointer == pointerBefore)) {
+      std::ostringstream moved;
+      moved << "the pointer moved: ";
+      PrintTo(pointerBefore, &moved);
+      moved << " to ";
+      PrintTo(pointer, &moved);
+      return moved.str();
+    }
+    const std::string acted = ButtonsActedOn(before, shot);
+    if (!acted.empty()) return "a button changed: " + acted;
+  }
+  return "";
 }

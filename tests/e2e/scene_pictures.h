@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "tests/e2e/harness.h"
 
@@ -65,3 +66,16 @@ inline constexpr int FitLevelError = 2;
 inline constexpr double FadeLevelsPerMs = 1.5;
 inline constexpr int SettledLit = 255 - 27;  // a settled lit fade: 229-254
 inline constexpr int SettledDark = 27;       // ... a settled dark one: 1-26
+
+// What the blocks of Start, Level and Stop in `shot` show that no rule of
+// the program explains without an act since `before`: left alone, Start and
+// Level (On) only ever fade in and Stop (Off) only ever fades out, each block
+// showing its own cells. Empty when nothing acted; else what differs.
+std::string ButtonsActedOn(const Image& before, const Image& shot);
+// Grabs the window every 30 ms for `ms` milliseconds: empty when throughout
+// the pointer (the non-black box of `pointerArea`) stays `pointerBefore` and
+// ButtonsActedOn(before, shot) is empty, else the first change seen. A
+// hotkey acting would dim Start or light Stop for more than 600 ms; 700 ms
+// covers it.
+std::string WhatActsWithin(Session& session, const Image& before, const Box& pointerArea,
+                           const Box& pointerBefore, int ms = 700);

@@ -55,20 +55,6 @@ class FocusFault : public ::testing::Test {
     return shot;
   }
 
-  // Empty when Start and Level are at least as lit as in `before` and Stop
-  // no more lit, each block showing its own cells; else what differs.
-  std::string ButtonsActedOn(const Image& shot) const {
-    std::string wrong;
-    for (int button : {Start, Level, Stop}) {
-      ButtonFit was = FitButton(before, button), now = FitButton(shot, button);
-      std::string levels = std::to_string(was.level) + " to " + std::to_string(now.level) + "; ";
-      if (now.maxError > FitChannelError) wrong += "a block is not its cells; ";
-      if (button != Stop && now.level < was.level - FitLevelError) wrong += "dimmed " + levels;
-      if (button == Stop && now.level > was.level + FitLevelError) wrong += "Stop lit " + levels;
-    }
-    return wrong;
-  }
-
   Session session;
   OtherWindow other;
   std::string display;
@@ -89,14 +75,7 @@ TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
   ASSERT_TRUE(HoldKey(display, "space"));   // Start's hotkey
   ASSERT_TRUE(HoldKey(display, "Return"));  // Stop's hotkey
 
-  // A hotkey acting would dim Start or light Stop for more than 600 ms.
-  double from = NowMs();
-  while (NowMs() - from < 700) {
-    Image shot = Grab();
-    EXPECT_EQ(NonBlackBox(shot, PointerArea), pointerBefore) << "the pointer moved";
-    EXPECT_EQ(ButtonsActedOn(shot), "") << "a button changed";
-    SleepMs(30);
-  }
+  EXPECT_EQ(WhatActsWithin(session, before, PointerArea, pointerBefore), "");
   EXPECT_TRUE(ProgramAlive(session.program));
 
   // Back in front, input reaches it again: motion from now on, and only that.
@@ -117,9 +96,9 @@ TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
   ASSERT_TRUE(HoldKey(display, "space"));
   std::string acted;
   for (double start = NowMs(); acted.empty() && NowMs() - start < ShowWaitMs; SleepMs(20)) {
-    acted = ButtonsActedOn(Grab());
+    acted = ButtonsActedOn(before, Grab());
   }
-  EXPECT_NE(acted.find("dimmed"), std::string::npos) << "Space did not reach Start";
+  EXPECT_NE(acted.find("dimmed"), std::string::npos) << "Space did not reach Start: " << acted;
 }
 
 TEST_F(FocusFault, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
@@ -129,9 +108,9 @@ TEST_F(FocusFault, EscapeReleasedWhileUnfocusedIsSeenWhenTheFocusReturns) {
   ASSERT_TRUE(HoldKey(display, "space"));
   std::string acted;
   for (double start = NowMs(); acted.empty() && NowMs() - start < ShowWaitMs; SleepMs(20)) {
-    acted = ButtonsActedOn(Grab());
+    acted = ButtonsActedOn(before, Grab());
   }
-  ASSERT_NE(acted.find("dimmed"), std::string::npos) << "no key seen";
+  ASSERT_NE(acted.find("dimmed"), std::string::npos) << "no key seen: " << acted;
   TakeFocusAway();
   ASSERT_TRUE(KeyUp(display, "Escape"));
 
