@@ -1,0 +1,242 @@
+// Every picture a partial present leaves on screen equals the whole frame
+// drawn afresh, pixel for pixel. The program's own frames are recorded once,
+// headless, from a scripted run (the blinking, hover fades, the pointer
+// sweeping the row, going between buttons and to the screen's corners, a
+// click on Start with its hold); then the same frames are played through the
+// real renderer on each present path, with a texture redrawn between frames
+// and in mid-frame, exposes between frames and during one, and a frame whose
+// clear changes the whole screen. After every present and every expose the
+// screen is read back and compared with the whole-redraw path's.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "assets/images.h"
+#include "tests/support/real_platform.h"
+
+namespace {
+
+constexpr std::uint32_t PassMs = 16;
+constexpr int Passes = 170;
+constexpr int ClickPass = 64;         // a left click on Start, then its hold
+constexpr int RedrawPass = 100;       // the sheet redrawn between frames
+constexpr int ExposePass = 110;       // an expose between frames
+constexpr int WholeScreenPass = 120;  // the clear colour changes for one frame
+constexpr int MidFramePass = 130;     // the sheet redrawn, then an expose, inside the frame
+
+struct Frame {
+  std::vector<RecordedQuad> quads;
+};
+struct Recording {
+  std::vector<Frame> frames;
+  std::map<int, bool> spriteIsSheet;  // recorded sprite id: the sheet (else the pointer)
+};
+
+// Where the script sends the pointer, by pass.
+void MovePointer(int pass, int& x, int& y) {
+  struct Move {
+    int pass, x, y;
+  };
+  constexpr Move Moves[] = {
+      {0, 400, 120},  {62, 105, 35},  // onto Start, clicked at ClickPass
+      {76, 140, 35},  {78, 69, 69},   // on the edge between buttons, between two corners
+      {80, 0, 0},     {84, 599, 0},    {88, 599, 199}, {92, 0, 199},
+      {96, 300, 100}, {140, 35, 35},  // onto the left blinker: it pauses and stays lit
+      {150, 245, 35}, {160, 400, 120},
+  };
+  int toX = x, toY = y;
+  if (pass >= 10 && pass < 60) {
+    toX = (pass - 10) * 9;  // a sweep along the row, 9 pixels a pass
+    toY = 35;
+  }
+  for (const Move& m : Moves) {
+    if (m.pass == pass) toX = m.x, toY = m.y;
+  }
+  HeadlessMovePointer(toX - x, toY - y);
+  x = toX;
+  y = toY;
+}
+
+Recording RecordScript() {
+  Recording recording;
+  SelectHeadlessMode();
+  HeadlessUseRealClock(false);
+  HeadlessSetTick(1000);
+  if (!StartShell()) {
+    ADD_FAILURE() << ShellFailureLine();
+    return recording;
+  }
+  SetQuadRecording(true);
+  int x = 0, y = 0;
+  for (int pass = 0; pass < Passes; ++pass) {
+    if (pass > 0) HeadlessAdvanceTick(PassMs);
+    MovePointer(pass, x, y);
+    if (pass == ClickPass) HeadlessQueueMessage(WindowMessage::LeftRelease);
+    ClearRecordedQuads();
+    EXPECT_TRUE(RunFramePass());
+    Frame frame;
+    for (std::size_t i = 0; i < RecordedQuadCount(); ++i) {
+      frame.quads.push_back(RecordedQuadAt(i));
+      const int sprite = frame.quads.back().sprite;
+      recording.spriteIsSheet[sprite] = GetSpriteWidth(sprite) == 280;
+    }
+    recording.frames.push_back(std::move(frame));
+  }
+  StopShell();
+  SelectRealMode();
+  return recording;
+}
+
+using Picture = std::vector<std::uint8_t>;
+
+struct Playback {
+  std::string path;
+  std::vector<Picture> pictures;  // after each present and each expose
+  std::vector<std::string> labels;
+  PresentStats stats;
+  std::uint64_t presents = 0;
+};
+
+Picture ReadPicture() {
+  Picture picture(static_cast<std::size_t>(ScreenW) * ScreenH * 4);
+  EXPECT_EQ(ReadScreenPixels(picture.data()), 1);
+  return picture;
+}
+
+void Expose() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  while (NextWindowEvent() != EventNone) {
+  }
+}
+
+void RedrawSheet(int sheet, std::uint32_t abgr) {
+  BeginSpriteDrawing(sheet);
+  SetDrawingMode(DrawModeReplace);
+  DrawBox(75, 5, 30, 20, abgr);  // inside Start's resting cell, which is shown
+  EndDrawing();
+}
+
+// The recorded frames through the real platform on the path BB_PRESENT asks for.
+void Play(const Recording& recording, const char* path, Playback& out) {
+  setenv("BB_PRESENT", path, 1);
+  ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
+  out.path = PresentPathName();
+  std::map<int, int> quadOf;  // recorded sprite id -> a quad showing it
+  int sheet = 0;
+  for (const auto& [sprite, isSheet] : recording.spriteIsSheet) {
+    const std::uint8_t* image = isSheet ? ButtonSheetImage : PointerImage;
+    const std::size_t size = isSheet ? ButtonSheetImageSize : PointerImageSize;
+    ASSERT_EQ(CreateSpriteFromImage(sprite, image, size, SpriteFlagTexture | SpriteFlagAlpha),
+              sprite);
+    quadOf[sprite] = CreateQuad(AnyId, sprite);
+    if (isSheet) sheet = sprite;
+  }
+  for (int pass = 0; pass < Passes; ++pass) {
+    const std::string label = "pass " + std::to_string(pass);
+    if (pass == RedrawPass) RedrawSheet(sheet, 0xFF00FF00u);
+    if (pass == ExposePass) {
+      ASSERT_NO_FATAL_FAILURE(Expose());
+      out.pictures.push_back(ReadPicture());
+      out.labels.push_back("expose before " + label);
+    }
+    const std::vector<RecordedQuad>& quads = recording.frames[pass].quads;
+    BeginQuadBatch();
+    ClearScreen(pass == WholeScreenPass ? 0x203040 : 0);
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+      if (pass == MidFramePass && i == quads.size() / 2) {
+        RedrawSheet(sheet, 0xFFFF0000u);
+        ASSERT_NO_FATAL_FAILURE(Expose());
+      }
+      const RecordedQuad& q = quads[i];
+      TexturedQuad* record = QuadRecord(quadOf.at(q.sprite));
+      for (int v = 0; v < 4; ++v) {
+        record->vertices[v] = q.vertices[v];
+        record->vertices[v].colour &= 0x00FFFFFFu;
+      }
+      record->transformed = 1;
+      SetQuadBlending(q.blendSrc, q.blendDst);
+      DisplayQuad(quadOf.at(q.sprite), 0, 0, static_cast<int>(q.vertices[0].colour >> 24));
+    }
+    EndQuadBatch();
+    EXPECT_EQ(PresentFrame(), 1);
+    out.pictures.push_back(ReadPicture());
+    out.labels.push_back(label);
+  }
+  out.stats = PresentStatistics();
+  out.presents = PresentsSwapped();
+  FreeRuntimeServices();
+  unsetenv("BB_PRESENT");
+}
+
+// "" when equal, else the first pixel that differs.
+std::string FirstDifference(const Picture& got, const Picture& want) {
+  for (std::size_t i = 0; i + 3 < want.size(); i += 4) {
+    if (std::memcmp(&got[i], &want[i], 3) == 0) continue;
+    const std::size_t pixel = i / 4;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "pixel (%zu, %zu) is %02x%02x%02x, the whole redraw %02x%02x%02x",
+                  pixel % ScreenW, pixel / ScreenW, got[i], got[i + 1], got[i + 2], want[i],
+                  want[i + 1], want[i + 2]);
+    return line;
+  }
+  return "";
+}
+
+class Exactness : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    recording = new Recording(RecordScript());
+    whole = new Playback;
+    Play(*recording, "whole", *whole);
+  }
+  static void TearDownTestSuite() {
+    delete recording;
+    delete whole;
+  }
+  static Recording* recording;
+  static Playback* whole;
+};
+Recording* Exactness::recording = nullptr;
+Playback* Exactness::whole = nullptr;
+
+TEST_P(Exactness, EveryPresentAndExposeEqualsTheWholeRedraw) {
+  ASSERT_EQ(recording->frames.size(), static_cast<std::size_t>(Passes));
+  ASSERT_EQ(whole->path, "whole");
+  ASSERT_EQ(whole->stats.partialPresents, 0u);
+  // The comparison is worth something only if the reference moves: the
+  // blinking, the fades and the pointer give many different pictures.
+  int changes = 0;
+  for (std::size_t i = 1; i < whole->pictures.size(); ++i) {
+    changes += whole->pictures[i] != whole->pictures[i - 1];
+  }
+  ASSERT_GT(changes, Passes / 2);
+
+  Playback partial;
+  ASSERT_NO_FATAL_FAILURE(Play(*recording, GetParam(), partial));
+  ASSERT_EQ(partial.path, GetParam());
+  ASSERT_EQ(partial.pictures.size(), whole->pictures.size());
+  for (std::size_t i = 0; i < partial.pictures.size(); ++i) {
+    const std::string difference = FirstDifference(partial.pictures[i], whole->pictures[i]);
+    ASSERT_EQ(difference, "") << partial.labels[i];
+  }
+  // And it was partial: most presents drew only the damage.
+  EXPECT_EQ(partial.presents, whole->presents);
+  EXPECT_GT(partial.stats.partialPresents, partial.presents / 2);
+  EXPECT_LT(partial.stats.pixelsRedrawn * 3, whole->stats.pixelsRedrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachPath, Exactness, ::testing::Values("copy", "picture"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
