@@ -28,6 +28,11 @@
 // the bare window are taken, every window floated to the output's corner by
 // the same rule, and the figures' names start with "wayland_".
 //
+// The program and its whole redraw run with BB_PRESENT_STATS=1; the counts
+// they print at the end give the pixels shaded, redrawn and presented per
+// present, over the whole run (its first frame and the pointer's way in
+// included).
+//
 // Prints one `name: value` line per figure; with --data also writes, for a
 // plot, DIR/DRIVER-cpu.dat (per setting and program: its CPU and the
 // server's) and DIR/DRIVER-intervals.dat (a header line of the programs'
@@ -144,6 +149,11 @@ struct RunFigures {
   double presentsPerSecond = 0.0;
   double threads = 0.0;
   bool stillChecked = false;  // still setting: three screenshots were equal
+  // The program's own count of what its presents drew and showed, over its
+  // whole run, divided by its presents; negative when it printed none.
+  double pixelsShaded = -1.0;     // quad pixels drawn
+  double pixelsRedrawn = -1.0;    // screen pixels cleared and drawn again
+  double pixelsPresented = -1.0;  // pixels handed to the window system
   std::vector<double> intervalsMs;
 };
 
@@ -412,9 +422,37 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The program, asked to, counts what its presents draw and show and prints
+// it when it ends.
 std::vector<std::string> SideEnv(const Options& options, Side side) {
-  if (side == Whole) return {options.wholeEnv};
+  if (side == Whole) return {options.wholeEnv, "BB_PRESENT_STATS=1"};
+  if (side == Program) return {"BB_PRESENT_STATS=1"};
   return {};
+}
+
+// The program's line "... present stats: presents N partial N
+// pixels_redrawn N quad_pixels N pixels_presented N" in its output, per
+// present; false when there is none.
+bool ReadPresentStats(const std::string& output, RunFigures& figures) {
+  std::string text = ReadFile(output);
+  std::size_t at = text.rfind("present stats:");
+  if (at == std::string::npos) return false;
+  std::istringstream line(text.substr(at, text.find('\n', at) - at));
+  std::string word;
+  double presents = 0.0, redrawn = -1.0, quads = -1.0, presented = -1.0;
+  while (line >> word) {
+    double* into = word == "presents"           ? &presents
+                   : word == "pixels_redrawn"   ? &redrawn
+                   : word == "quad_pixels"      ? &quads
+                   : word == "pixels_presented" ? &presented
+                                                : nullptr;
+    if (into != nullptr && !(line >> *into)) return false;
+  }
+  if (presents <= 0.0 || redrawn < 0.0 || quads < 0.0 || presented < 0.0) return false;
+  figures.pixelsShaded = quads / presents;
+  figures.pixelsRedrawn = redrawn / presents;
+  figures.pixelsPresented = presented / presents;
+  return true;
 }
 
 // Starts a program with the shim and waits for its first presented frame.
@@ -576,7 +614,9 @@ bool MeasureOnce(const Options& options, Display& display, Side side, const Sett
   figures.frameMaxMs =
       intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end());
   figures.presentsPerSecond = frames / windowSeconds;
-  return EndWithEscape(display, pid, path);
+  if (!EndWithEscape(display, pid, path)) return false;
+  ReadPresentStats(output, figures);
+  return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -669,6 +709,12 @@ void PrintSetting(const Options& options, const Display& display, const AllRuns&
     print("frame_p99_ms", "%.3f", MedianOf(r, &RunFigures::frameP99Ms));
     print("frame_max_ms", "%.3f", MedianOf(r, &RunFigures::frameMaxMs));
     print("frame_p99_over_period_ms", "%.3f", MedianOf(r, &RunFigures::lateP99Ms));
+    if (!r.empty() && std::all_of(r.begin(), r.end(),
+                                  [](const RunFigures& run) { return run.pixelsShaded >= 0.0; })) {
+      print("pixels_shaded_per_present", "%.0f", MedianOf(r, &RunFigures::pixelsShaded));
+      print("pixels_redrawn_per_present", "%.0f", MedianOf(r, &RunFigures::pixelsRedrawn));
+      print("pixels_presented_per_present", "%.0f", MedianOf(r, &RunFigures::pixelsPresented));
+    }
     if (Settings[setting].still) {
       double still = 0.0;
       for (const RunFigures& run : r) still += run.stillChecked ? 1.0 : 0.0;
