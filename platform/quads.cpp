@@ -117,13 +117,19 @@ int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, fl
   TexturedQuad* q = QuadRecord(quad);
   if (q == nullptr) return 0;
   // Corners run around the quad; the strip order wants the last two swapped.
-  const float corners[4][3] = {{x1, y1, z1}, {x2, y2, z2}, {x4, y4, z4}, {x3, y3, z3}};
-  for (int i = 0; i < 4; ++i) {
-    QuadVertex& v = q->vertices[i];
-    v.x = corners[i][0] - 0.5f;
-    v.y = corners[i][1] - 0.5f;
-    v.rhw = 1.0f / corners[i][2];
-  }
+  QuadVertex* v = q->vertices;
+  v[0].x = x1 - 0.5f;
+  v[0].y = y1 - 0.5f;
+  v[0].rhw = 1.0f / z1;
+  v[1].x = x2 - 0.5f;
+  v[1].y = y2 - 0.5f;
+  v[1].rhw = 1.0f / z2;
+  v[3].x = x3 - 0.5f;
+  v[3].y = y3 - 0.5f;
+  v[3].rhw = 1.0f / z3;
+  v[2].x = x4 - 0.5f;
+  v[2].y = y4 - 0.5f;
+  v[2].rhw = 1.0f / z4;
   q->transformed = 1;
   return 0;
 }
