@@ -22,8 +22,12 @@ struct SourceRect {
 // strip still runs clockwise on screen and survives the culling while every
 // corner keeps its own texel.
 // `clipHeld`: the quad holds the front order's texture rectangle already.
-void ShowQuad(const SpriteLayer& layer, bool front, bool clipHeld, const SourceRect& source,
-              const Vec3& tl, const Vec3& tr, const Vec3& br, const Vec3& bl, std::int32_t alpha) {
+// Inlined into both layer kinds: as a call, its corners and rectangle went
+// through memory for every quad.
+[[gnu::always_inline]] inline void ShowQuad(const SpriteLayer& layer, bool front, bool clipHeld,
+                                            const SourceRect& source, const Vec3& tl,
+                                            const Vec3& tr, const Vec3& br, const Vec3& bl,
+                                            std::int32_t alpha) {
   if (front) {
     if (!clipHeld) SetQuadClip(layer.quadPtr, source.x, source.top, source.width, source.height);
     TransformQuad(layer.quad, tl.x, tl.y, tl.z, tr.x, tr.y, tr.z, br.x, br.y, br.z, bl.x, bl.y,

@@ -30,11 +30,6 @@ void ResetObject(SpriteObject& object) {
 
 }  // namespace
 
-SpriteState& TheSpriteState() {
-  static SpriteState state;
-  return state;
-}
-
 void ResetSprites() {
   CreateSpriteRegistry();
   TheSpriteState().viewRotation = Matrix3{};

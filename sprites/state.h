@@ -22,5 +22,9 @@ struct SpriteState {
 };
 
 // Built on first use and never moved: a SpriteObject's layer cursor may point
-// at its own list's end, which a move would leave dangling.
-SpriteState& TheSpriteState();
+// at its own list's end, which a move would leave dangling. Inline, so that
+// the draws and lookups of every frame pay only the check that it is built.
+inline SpriteState& TheSpriteState() {
+  static SpriteState state;
+  return state;
+}
