@@ -45,7 +45,13 @@ void Pump();
 // Sprites (sprites.cpp) as the quad batch needs them
 // ---------------------------------------------------------------------------
 
-Sprite* FindSprite(int id);
+// The sprite with that id, null when none. The one found last is asked
+// first, inline: a frame asks for the same one or two over and over.
+Sprite* LookUpSprite(int id);  // through the map; remembered when found
+inline Sprite* FindSprite(int id) {
+  const LastFound<Sprite>& last = PlatformRecord().sprites.lastFound;
+  return last.record != nullptr && last.id == id ? last.record : LookUpSprite(id);
+}
 void ForgetAllTextures();  // the GL context is going away: every texture is gone with it
 
 // Decoded image, before it becomes a sprite.

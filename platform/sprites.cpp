@@ -50,10 +50,9 @@ bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
 
 namespace platform_internal {
 
-Sprite* FindSprite(int id) {
+Sprite* LookUpSprite(int id) {
   Sprites& sprites = PlatformRecord().sprites;
   LastFound<Sprite>& last = sprites.lastFound;
-  if (last.record != nullptr && last.id == id) return last.record;
   auto it = sprites.items.find(id);
   if (it == sprites.items.end()) return nullptr;
   last = LastFound<Sprite>{id, &it->second};
