@@ -89,12 +89,7 @@ TEST_F(WaylandFocusE2e, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyAct
   // ... and motion, a click (there: a click on the program's window would
   // hand it the focus back, as on any Wayland desktop) and its hotkeys
   // reach the other window only.
-  ASSERT_TRUE(MovePointerBy(session, 20, 10));
-  ASSERT_TRUE(ClickLeft(session));
-  ASSERT_TRUE(HoldKey(session, "space"));   // Start's hotkey
-  ASSERT_TRUE(HoldKey(session, "Return"));  // Stop's hotkey
-
-  EXPECT_EQ(WhatActsWithin(session, before, PointerArea, pointerBefore), "");
+  EXPECT_EQ(WhatInputDoes(session, 20, 10, before, PointerArea, pointerBefore), "");
   EXPECT_TRUE(ProgramAlive(session.program));
 
   // Back in front, with the cursor over it again, input reaches it: motion

@@ -159,3 +159,12 @@ std::string WhatActsWithin(Session& session, const Image& before, const Box& poi
   }
   return "";
 }
+
+std::string WhatInputDoes(Session& session, int dx, int dy, const Image& before,
+                          const Box& pointerArea, const Box& pointerBefore) {
+  if (!MovePointerBy(session, dx, dy)) return "motion not sent";
+  if (!ClickLeft(session)) return "click not sent";
+  if (!HoldKey(session, "space")) return "Space not sent";    // Start's hotkey
+  if (!HoldKey(session, "Return")) return "Return not sent";  // Stop's hotkey
+  return WhatActsWithin(session, before, pointerArea, pointerBefore);
+}

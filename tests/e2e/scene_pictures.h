@@ -79,3 +79,8 @@ std::string ButtonsActedOn(const Image& before, const Image& shot);
 // covers it.
 std::string WhatActsWithin(Session& session, const Image& before, const Box& pointerArea,
                            const Box& pointerBefore, int ms = 700);
+// Sends what would act on the program if it had the focus: motion by (dx,
+// dy), a left click and the hotkeys of Start (Space) and Stop (Return), each
+// held across a pass; then WhatActsWithin. Empty when none of it acted.
+std::string WhatInputDoes(Session& session, int dx, int dy, const Image& before,
+                          const Box& pointerArea, const Box& pointerBefore);

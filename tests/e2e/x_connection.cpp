@@ -37,19 +37,8 @@ int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
-}  // namespace
-
-bool GrabWindow(XConnection* connection, unsigned long window, Image& image) {
-  if (!connection) return false;
-  Display* d = connection->display;
-  auto previous = XSetErrorHandler(IgnoreXError);  // the window may be gone
-  XWindowAttributes attributes;
-  XImage* shot = nullptr;
-  if (XGetWindowAttributes(d, window, &attributes)) {
-    shot = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  }
-  XSync(d, False);
-  XSetErrorHandler(previous);
+// `shot` as RGBA with alpha 255, destroyed; false when there is none.
+bool TakeImage(XImage* shot, Image& image) {
   if (!shot) return false;
   image.width = shot->width;
   image.height = shot->height;
@@ -67,6 +56,31 @@ bool GrabWindow(XConnection* connection, unsigned long window, Image& image) {
   }
   XDestroyImage(shot);
   return true;
+}
+
+}  // namespace
+
+bool GrabWindow(XConnection* connection, unsigned long window, Image& image) {
+  if (!connection) return false;
+  Display* d = connection->display;
+  auto previous = XSetErrorHandler(IgnoreXError);  // the window may be gone
+  XWindowAttributes attributes;
+  XImage* shot = nullptr;
+  if (XGetWindowAttributes(d, window, &attributes)) {
+    shot = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return TakeImage(shot, image);
+}
+
+bool GrabScreen(const std::string& display, int x, int y, int width, int height, Image& image) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XImage* shot = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XCloseDisplay(d);
+  return TakeImage(shot, image);
 }
 
 bool SendRelativeMotion(XConnection* connection, int dx, int dy) {

@@ -11,4 +11,8 @@ XConnection* OpenXConnection(const std::string& display);  // null on failure
 void CloseXConnection(XConnection* connection);
 bool GrabWindow(XConnection* connection, unsigned long window, Image& image);
 // The window's whole client area as shown on the screen (alpha set to 255).
+// What the screen shows at (x, y), width x height, through a connection of
+// its own: unlike a grab of one window, this includes whatever other window
+// lies on top.
+bool GrabScreen(const std::string& display, int x, int y, int width, int height, Image& image);
 bool SendRelativeMotion(XConnection* connection, int dx, int dy);  // XTest, flushed

@@ -70,12 +70,7 @@ TEST_F(FocusFault, WithoutTheFocusThePointerStaysTheCursorIsFreeAndNoKeyActs) {
 
   TakeFocusAway();
 
-  ASSERT_TRUE(MovePointerBy(display, 60, 30));
-  ASSERT_TRUE(ClickLeft(display));
-  ASSERT_TRUE(HoldKey(display, "space"));   // Start's hotkey
-  ASSERT_TRUE(HoldKey(display, "Return"));  // Stop's hotkey
-
-  EXPECT_EQ(WhatActsWithin(session, before, PointerArea, pointerBefore), "");
+  EXPECT_EQ(WhatInputDoes(session, 60, 30, before, PointerArea, pointerBefore), "");
   EXPECT_TRUE(ProgramAlive(session.program));
 
   // Back in front, input reaches it again: motion from now on, and only that.

@@ -1,8 +1,5 @@
 #include "tests/faults/support.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,45 +78,4 @@ int PixelsOfColour(const Image& image, const Box& area, std::uint32_t colour) {
     }
   }
   return count;
-}
-
-namespace {
-
-int LowestBit(unsigned long mask) {
-  int shift = 0;
-  while (mask != 0 && (mask & 1) == 0) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-}  // namespace
-
-bool GrabScreen(const std::string& display, int x, int y, int width, int height, Image& image) {
-  Display* connection = XOpenDisplay(display.c_str());
-  if (connection == nullptr) return false;
-  XImage* shot =
-      XGetImage(connection, DefaultRootWindow(connection), x, y, static_cast<unsigned>(width),
-                static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  bool ok = shot != nullptr;
-  if (ok) {
-    image.width = width;
-    image.height = height;
-    image.rgba.assign(static_cast<std::size_t>(width) * height * 4, 255);
-    int rs = LowestBit(shot->red_mask), gs = LowestBit(shot->green_mask),
-        bs = LowestBit(shot->blue_mask);
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        unsigned long p = XGetPixel(shot, column, row);
-        std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(row) * width + column) * 4];
-        out[0] = static_cast<std::uint8_t>((p & shot->red_mask) >> rs);
-        out[1] = static_cast<std::uint8_t>((p & shot->green_mask) >> gs);
-        out[2] = static_cast<std::uint8_t>((p & shot->blue_mask) >> bs);
-      }
-    }
-    XDestroyImage(shot);
-  }
-  XCloseDisplay(connection);
-  return ok;
 }

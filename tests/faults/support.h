@@ -1,6 +1,6 @@
 // What the fault tests need beyond the end-to-end harness: another X client's
-// window, a timed burst of pointer input, the swap log of the preloaded shim,
-// and a few ways of reading a screenshot.
+// window, a timed burst of pointer input, a session whose swaps are logged,
+// and a colour count of a screenshot.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,10 +59,6 @@ class SwapLoggedSession : public ::testing::Test {
   std::string display;
   std::string swapLog;
 };
-
-// What the screen shows at (x, y), width x height: unlike a grab of one
-// window, this includes whatever other window lies on top.
-bool GrabScreen(const std::string& display, int x, int y, int width, int height, Image& image);
 
 // Pixels of `area` that are exactly 0xRRGGBB.
 int PixelsOfColour(const Image& image, const Box& area, std::uint32_t colour);
