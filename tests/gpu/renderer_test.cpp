@@ -291,4 +291,30 @@ TEST_F(Renderer, PresentKeepsTheFrameAndTheRendererRestarts) {
   EXPECT_EQ(At(5, 5), (Rgb{0, 0, 255}));
 }
 
+// Past the frame record's bound (8,192 quads) the frame is drawn as it
+// goes: every one of 12,000 one-pixel quads, the first and the last, shows,
+// and so does the next frame, which has nothing to be compared with.
+TEST_F(Renderer, AFramePastTheRecordsBoundShowsEveryQuad) {
+  int quad = QuadAt(SolidSprite(0xFFFFFFFFu), 0, 0, 1, 1);
+  constexpr int Quads = 12000;  // 20 rows of 600
+  BeginQuadBatch();
+  ClearScreen(0);
+  for (int i = 0; i < Quads; ++i) DisplayQuad(quad, i % ScreenW, 10 + i / ScreenW, 255);
+  EndQuadBatch();
+  EXPECT_EQ(PresentFrame(), 1);
+  ReadScreen();
+  int white = 0;
+  for (int y = 0; y < ScreenH; ++y) {
+    for (int x = 0; x < ScreenW; ++x) white += At(x, y) == Rgb{255, 255, 255};
+  }
+  EXPECT_EQ(white, Quads);
+  EXPECT_EQ(At(0, 10), (Rgb{255, 255, 255}));
+  EXPECT_EQ(At(599, 29), (Rgb{255, 255, 255}));
+  Frame(0, {quad});
+  EXPECT_EQ(PresentFrame(), 1);
+  ReadScreen();
+  EXPECT_EQ(At(0, 0), (Rgb{255, 255, 255}));
+  EXPECT_EQ(At(599, 29), (Rgb{0, 0, 0})) << "the next frame drawn whole";
+}
+
 }  // namespace
