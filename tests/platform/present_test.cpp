@@ -131,6 +131,22 @@ TEST_F(Presents, QuadsBeforeAClearDoNotCount) {
             0u);
 }
 
+// Every step carries its texture's content generation, and a texture freed
+// in mid-frame has the steps showing it drawn first: a frame recorded equal
+// to the one on screen shows the same picture whatever happens to its
+// sprites before the present, so it is not presented again.
+TEST_F(Presents, ASpriteFreedAfterItsQuadsWereRecordedLeavesTheFrameOnScreen) {
+  ASSERT_EQ(Still(), 1u);
+  EXPECT_EQ(Frame([&] {
+              DisplayQuad(quad, x, 10, alpha);
+              DisplayQuad(otherQuad, 100, 10, 255);
+              FreeSprite(other);
+            }),
+            0u);
+  EXPECT_EQ(Frame([&] { DisplayQuad(quad, x, 10, alpha); }), 1u)
+      << "without the freed sprite's quad";
+}
+
 TEST_F(Presents, AFrameAfterANewScreenSwaps) {
   ASSERT_EQ(Still(), 1u);
   FreeRuntimeServices();
