@@ -44,12 +44,13 @@ struct Child {
 };
 
 // Starts spec.argv as a child that dies with the test process. Everything
-// is made before the fork, so the child runs no code but descriptor moves
-// and exec (exit code 127 when exec fails); what Spawn opens reaches the
-// child only where the spec places it. On success `child` holds its pid and
-// the parent's pipe ends (close-on-exec); on failure (a pipe, a file or the
-// fork) false, with `child` empty and nothing left open: no pipe, no
-// descriptor.
+// is made before the fork, so the child only sets its death signal, clears
+// its signal mask, moves descriptors and execs (exit code 127 when exec
+// fails); what Spawn opens reaches the child only where the spec places it.
+// On success `child` holds its pid and the parent's pipe ends
+// (close-on-exec); on failure (a pipe, a file or the fork, or a spec that
+// names a stream where it cannot go) false, with `child` empty and nothing
+// left open: no pipe, no descriptor.
 bool Spawn(const SpawnSpec& spec, Child& child);
 // Closes the pipe ends `child` holds and ends it by its pid; its wait status
 // (0 when there was none). Leaves `child` empty.
