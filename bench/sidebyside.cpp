@@ -24,8 +24,8 @@
 //     screenshots.
 // The programs and settings alternate run by run, so that a drift of the
 // machine's load spreads over all of them. Figures are medians over the runs.
-// On Wayland only the CPU figures of the program (and its whole redraw) and
-// the bare window are taken, every window floated to the output's corner by
+// On Wayland only the program (and its whole redraw) and the bare window
+// run, for their CPU figures, every window floated to the output's corner by
 // the same rule, and the figures' names start with "wayland_".
 //
 // The program and its whole redraw run with BB_PRESENT_STATS=1; the counts
@@ -37,10 +37,9 @@
 // plot, DIR/DRIVER-cpu.dat (per setting and program: its CPU and the
 // server's) and DIR/DRIVER-intervals.dat (a header line of the programs'
 // names, then per quarter millisecond the share of their frame intervals,
-// threads off). Exits 1 when a run could not be
-// measured (no first frame, the process died, it did not end with 0 on
-// Escape, no compositor), 0 otherwise: goals are for the reader, not
-// asserted here.
+// threads off). Exits 1 when a run could not be measured (no first frame,
+// the process died, it did not end with 0 on Escape, no compositor), 0
+// otherwise: goals are for the reader, not asserted here.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
