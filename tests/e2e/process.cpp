@@ -90,20 +90,20 @@ void Place(int from, int to) {
 
 }  // namespace
 
-bool Spawn(const SpawnSpec& spec, Child& child) {
+bool Spawn(const SpawnPlan& plan, Child& child) {
   child = Child{};
-  if (spec.argv.empty() || spec.in.kind == Stream::SameAsOut ||
-      spec.out.kind == Stream::SameAsOut || (spec.reportFd >= 0 && spec.reportFd < 3)) {
+  if (plan.argv.empty() || plan.in.kind == Stream::SameAsOut ||
+      plan.out.kind == Stream::SameAsOut || (plan.reportFd >= 0 && plan.reportFd < 3)) {
     return false;
   }
   Opened opened;
   Child made;
-  int in = OpenStream(spec.in, 0, opened, made.in);
-  int out = OpenStream(spec.out, 1, opened, made.out);
+  int in = OpenStream(plan.in, 0, opened, made.in);
+  int out = OpenStream(plan.out, 1, opened, made.out);
   int ignored = -1;
-  int err = spec.err.kind == Stream::SameAsOut ? out : OpenStream(spec.err, 2, opened, ignored);
+  int err = plan.err.kind == Stream::SameAsOut ? out : OpenStream(plan.err, 2, opened, ignored);
   int report = -1;
-  if (spec.reportFd >= 0) {
+  if (plan.reportFd >= 0) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
     made.report = opened.Keep(ends[0]);
@@ -111,8 +111,8 @@ bool Spawn(const SpawnSpec& spec, Child& child) {
   }
   if (in < 0 || out < 0 || err < 0) return false;
 
-  std::vector<std::string> argvText = spec.argv;
-  std::vector<std::string> envText = ChildEnvironment(spec.env);
+  std::vector<std::string> argvText = plan.argv;
+  std::vector<std::string> envText = ChildEnvironment(plan.env);
   std::vector<char*> argv = PointersTo(argvText);
   std::vector<char*> envp = PointersTo(envText);
   sigset_t none;
@@ -125,7 +125,7 @@ bool Spawn(const SpawnSpec& spec, Child& child) {
     // window, so it dies with the test process.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (report >= 0) Place(report, spec.reportFd);
+    if (report >= 0) Place(report, plan.reportFd);
     Place(in, 0);
     Place(out, 1);
     Place(err, 2);

@@ -29,7 +29,7 @@ struct Stream {
   std::string path = {};
 };
 
-struct SpawnSpec {
+struct SpawnPlan {
   std::vector<std::string> argv = {};  // argv[0] is looked up on PATH unless it holds a '/'
   std::vector<std::string> env = {};   // changes to ours: "NAME=value" sets, "NAME" alone unsets
   Stream in = {}, out = {}, err = {};
@@ -43,15 +43,15 @@ struct Child {
   int report = -1;  // read end of its report pipe
 };
 
-// Starts spec.argv as a child that dies with the test process. Everything
+// Starts plan.argv as a child that dies with the test process. Everything
 // is made before the fork, so the child only sets its death signal, clears
 // its signal mask, moves descriptors and execs (exit code 127 when exec
-// fails); what Spawn opens reaches the child only where the spec places it.
+// fails); what Spawn opens reaches the child only where the plan places it.
 // On success `child` holds its pid and the parent's pipe ends
-// (close-on-exec); on failure (a pipe, a file or the fork, or a spec that
+// (close-on-exec); on failure (a pipe, a file or the fork, or a plan that
 // names a stream where it cannot go) false, with `child` empty and nothing
 // left open: no pipe, no descriptor.
-bool Spawn(const SpawnSpec& spec, Child& child);
+bool Spawn(const SpawnPlan& plan, Child& child);
 // Closes the pipe ends `child` holds and ends it by its pid; its wait status
 // (0 when there was none). Leaves `child` empty.
 int EndChild(Child& child);

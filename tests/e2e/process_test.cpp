@@ -76,7 +76,7 @@ std::vector<int> OpenDescriptors() {
 
 struct FailureCase {
   const char* step;
-  SpawnSpec spec;
+  SpawnPlan plan;
   void (*limit)();  // in the child: makes the step fail, or exits CannotProvoke
 };
 
@@ -130,7 +130,7 @@ TEST(Spawn, AFailedStepLeavesNothingOpen) {
       const std::vector<int> before = OpenDescriptors();
       Child child;
       child.pid = 12345;  // whatever was there before
-      if (Spawn(c.spec, child)) _exit(Spawned);
+      if (Spawn(c.plan, child)) _exit(Spawned);
       if (OpenDescriptors() != before) _exit(LeftOpen);
       if (child.pid != -1 || child.in != -1 || child.out != -1 || child.report != -1) {
         _exit(NotEmpty);
