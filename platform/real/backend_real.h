@@ -77,8 +77,11 @@ void GlShowPicture();  // the kept picture into the window's back buffer (Pictur
 // the picture where `pictureLayout` (the upside-down texture can be drawn
 // and blitted), else whole.
 PresentPath ChoosePresentPath(bool pictureLayout);
-// Copies the damage's rectangles of the back buffer to the window, the
-// screen's bottom row at GL row `screenBottom`; returns the pixels copied.
+// Forgets the path chosen and closes the BB_SWAP_LOG file the copy path
+// stamps its presents into (GlCloseScreen).
+void ForgetPresentPath();
+// Copies the damage's rectangles of the back buffer to the window (all of
+// the drawable for a whole-screen damage); returns the pixels copied.
 std::uint64_t CopyToWindow(const Damage& damage);
 
 }  // namespace platform_internal

@@ -29,7 +29,14 @@ struct CopyTarget {
   Display* display = nullptr;  // null: nothing to copy (the offscreen pbuffer)
   GLXDrawable drawable = 0;
 };
-CopyTarget copyTarget;
+
+// Set by ChoosePresentPath at each screen's opening; back to Presenter{},
+// its log closed, by ForgetPresentPath at the screen's closing.
+struct Presenter {
+  CopyTarget copyTarget;
+  int swapLog = -2;  // the BB_SWAP_LOG file: -2 not opened yet, -1 none
+};
+Presenter presenter;
 
 bool DriverIs(const char* name) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -59,20 +66,23 @@ bool GlxCopyTarget(CopyTarget& target) {
 // presents there itself, in the shim's format (CLOCK_MONOTONIC nanoseconds,
 // one line each, appended), and the pacing figures stay comparable.
 void StampPresent() {
-  static int logFd = -2;  // -2: not opened yet, -1: no log
-  if (logFd == -2) {
+  int& log = presenter.swapLog;
+  if (log == -2) {
     const char* path = std::getenv("BB_SWAP_LOG");
-    logFd = path != nullptr && *path != '\0'
-                ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)
-                : -1;
+    log = path != nullptr && *path != '\0'
+              ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)
+              : -1;
   }
-  if (logFd < 0) return;
+  if (log < 0) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   char line[32];
   const int length = std::snprintf(line, sizeof line, "%lld\n",
                                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-  if (length > 0 && write(logFd, line, static_cast<std::size_t>(length)) < 0) logFd = -1;
+  if (length > 0 && write(log, line, static_cast<std::size_t>(length)) < 0) {
+    close(log);
+    log = -1;
+  }
 }
 
 bool CopyAvailable(CopyTarget& target) {
@@ -92,11 +102,17 @@ PresentPath ChoosePresentPath(bool pictureLayout) {
   if (asked != nullptr && std::strcmp(asked, "picture") == 0 && pictureLayout) {
     path = PresentPath::Picture;
   }
-  copyTarget = path == PresentPath::Copy ? target : CopyTarget{};
+  presenter.copyTarget = path == PresentPath::Copy ? target : CopyTarget{};
   return path;
 }
 
+void ForgetPresentPath() {
+  if (presenter.swapLog >= 0) close(presenter.swapLog);
+  presenter = Presenter{};
+}
+
 std::uint64_t CopyToWindow(const Damage& damage) {
+  const CopyTarget& copyTarget = presenter.copyTarget;
   int drawableWidth = 0, drawableHeight = 0;
   SdlDrawableSize(drawableWidth, drawableHeight);
   const Services& s = ServicesRecord();

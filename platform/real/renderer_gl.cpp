@@ -392,6 +392,7 @@ void GlCloseScreen() {
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
   if (gl.indexBuffer) glDeleteBuffers(1, &gl.indexBuffer);
   gl = Renderer{};
+  ForgetPresentPath();
 }
 
 void GlFinish() {

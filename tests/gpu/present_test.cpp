@@ -9,10 +9,16 @@
 // found on screen; the paths that keep the screen are judged by
 // exactness_test.cpp.
 #include <SDL.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "tests/support/real_platform.h"
@@ -150,6 +156,61 @@ TEST_F(Presents, FramesFoundOnScreenStillTakeARefreshPeriodEach) {
   const double elapsedMs = static_cast<double>(NowNs() - from) / 1e6;
   EXPECT_EQ(swaps, 0u);
   EXPECT_GE(elapsedMs, (Frames - 0.5) * PeriodMs);
+}
+
+// How many of this process's descriptors are open on the file at `path`.
+int DescriptorsOn(const std::string& path) {
+  int count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (const dirent* entry = readdir(fds)) {
+    char target[PATH_MAX] = "";
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0 && path == std::string(target, static_cast<std::size_t>(length))) ++count;
+  }
+  closedir(fds);
+  return count;
+}
+
+// The copy path presents without a swap, so it stamps each present into
+// BB_SWAP_LOG itself, one line of nanoseconds each as the swap shim writes
+// them; the paths that swap leave that to the shim. The file is let go with
+// the screen, and the next screen reads the variable anew.
+TEST(SwapLog, OnlyTheCopyPathStampsItsPresentsAndTheFileGoesWithTheScreen) {
+  char path[] = "/tmp/bb-swap-log-XXXXXX";
+  const int made = mkstemp(path);
+  ASSERT_GE(made, 0);
+  close(made);
+  setenv("BB_SWAP_LOG", path, 1);
+  ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
+  const bool copy = std::string(PresentPathName()) == "copy";
+  for (std::uint32_t clear : {0x000001u, 0x000002u, 0x000003u}) {
+    BeginQuadBatch();
+    ClearScreen(clear);
+    EndQuadBatch();
+    EXPECT_EQ(PresentFrame(), 1);
+  }
+  EXPECT_EQ(DescriptorsOn(path), copy ? 1 : 0);
+  FreeRuntimeServices();
+  EXPECT_EQ(DescriptorsOn(path), 0) << "the log outlived the screen";
+
+  unsetenv("BB_SWAP_LOG");
+  ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
+  BeginQuadBatch();
+  ClearScreen(0x000004);
+  EndQuadBatch();
+  EXPECT_EQ(PresentFrame(), 1);
+  FreeRuntimeServices();
+
+  std::ifstream log(path);
+  std::vector<long long> stamps;
+  for (long long stamp = 0; log >> stamp;) stamps.push_back(stamp);
+  EXPECT_TRUE(log.eof()) << "a line that is not a number";
+  ASSERT_EQ(stamps.size(), copy ? 3u : 0u)
+      << "one a present on the copy path, none once the variable is gone";
+  for (std::size_t i = 1; i < stamps.size(); ++i) EXPECT_LE(stamps[i - 1], stamps[i]);
+  std::remove(path);
 }
 
 }  // namespace
