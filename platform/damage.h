@@ -56,6 +56,7 @@ bool QuadPixelBounds(const QuadVertex* vertices, int width, int height, ScreenRe
 // leading clear, or a changed quad has no bound.
 Damage FrameDamage(const FrameRecord& shown, const FrameRecord& next, int width, int height);
 
+// The pixels of `r`, and the pixels `a` and `b` share (0 when none).
 inline std::int64_t Area(const ScreenRect& r) {
   return std::int64_t{r.width} * r.height;
 }

@@ -137,7 +137,9 @@ int SetSpriteObjectSize(ObjectId id, float width, float height);
 // The setters on an object already resolved, for a caller that makes several
 // calls on one object in a row and resolves its id once (DrawSpriteObjectOf
 // below likewise): each does what the call by id does for an id that
-// resolves to that object, and nothing for null. Return 0.
+// resolves to that object, and nothing for null. Unlike AddSpriteLayer they
+// take the address as given: it must be null or an object resolved since it
+// was last freed. Return 0.
 int SetLayerClipOf(SpriteObject* object, float x, float y, float w, float h, int layer);
 int SetLayerColorOf(SpriteObject* object, std::int64_t colour, int layer);
 int SetSpriteObjectSizeOf(SpriteObject* object, float width, float height);
@@ -164,9 +166,10 @@ int DrawSpriteObject(ObjectId id, float x, float y, std::int32_t alpha);
 // Leaves the layer cursor on the last layer and the object's state as the
 // header's opening says. Allocates nothing. Returns 0.
 int DrawSpriteObjectOf(SpriteObject* object, float x, float y, std::int32_t alpha);
-// The same on an object already resolved; null draws nothing. Returns 0.
+// The same on an object already resolved (null or live, as for the setters
+// above); null draws nothing. Returns 0.
 int ClipAndDrawSpriteObject(SpriteObject* object, float clipX, float clipY, float clipW,
                             float clipH, float x, float y, std::int32_t alpha);
 // SetLayerClipOf(object, clip, layer 0), then DrawSpriteObjectOf(object, x, y,
-// alpha): the same state and quads, with layer 0's texture rectangle
+// alpha): the same state, cursor and quads, with layer 0's texture rectangle
 // computed once instead of by each. Null does nothing. Returns 0.
