@@ -52,7 +52,7 @@ void ReportPresentStats() {
 Tick platform_internal::MonotonicTick() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  // Truncating to 32 bits is the wrap the counter is specified with.
+  // Truncating to 32 bits is the counter's wrap at 2^32 (platform.h, Tick).
   std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
