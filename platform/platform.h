@@ -230,7 +230,7 @@ int PollMouse();  // adds relative motion to the pointer while focused; 1
 // clamped to 0..width-1, 0..height-1. Unfocused: the cursor is free and the
 // pointer stays.
 int PointerX();  // pointer position in screen pixels, 0 before the first poll
-int PointerY();
+int PointerY();  // the same for y
 
 // ---------------------------------------------------------------------------
 // Sound and time

@@ -41,9 +41,9 @@ struct RecordedQuad {
   int sprite;              // texture source
   int blendSrc, blendDst;  // blend pair in force
 };
-std::size_t RecordedQuadCount();  // entries since the last clear
-const RecordedQuad& RecordedQuadAt(std::size_t index);
-void ClearRecordedQuads();       // forget what was recorded
+std::size_t RecordedQuadCount();                        // entries since the last clear
+const RecordedQuad& RecordedQuadAt(std::size_t index);  // throws std::out_of_range past the count
+void ClearRecordedQuads();                              // forget what was recorded
 void SetQuadRecording(bool on);  // off: DisplayQuad records nothing (benchmarks)
 
 // Draw calls the last EndQuadBatch would have issued (one per run of texture
