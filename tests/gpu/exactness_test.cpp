@@ -7,7 +7,6 @@
 // and in mid-frame, exposes between frames and during one, and a frame whose
 // clear changes the whole screen. After every present and every expose the
 // screen is read back and compared with the whole-redraw path's.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -108,15 +107,6 @@ Picture ReadPicture() {
   Picture picture(static_cast<std::size_t>(ScreenW) * ScreenH * 4);
   EXPECT_EQ(ReadScreenPixels(picture.data()), 1);
   return picture;
-}
-
-void Expose() {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_EXPOSED;
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  while (NextWindowEvent() != EventNone) {
-  }
 }
 
 void RedrawSheet(int sheet, std::uint32_t abgr) {

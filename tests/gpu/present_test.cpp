@@ -1,14 +1,14 @@
 // Presents on the real renderer: a frame found on screen is not drawn again,
 // yet the loop keeps its pace; a window that lost its picture gets the last
-// presented frame back; a texture redrawn between frames shows.
+// presented frame back; a texture redrawn between frames shows; only the
+// copy path stamps its own presents into BB_SWAP_LOG.
 //
 // SDL's offscreen driver gives the window one buffer, which is both what the
 // window shows and what ReadScreenPixels reads, and it sends no expose
-// events: the tests queue them as the window system would. They run on the
-// whole-redraw path, the one whose back buffer can be left spoilt by a frame
-// found on screen; the paths that keep the screen are judged by
-// exactness_test.cpp.
-#include <SDL.h>
+// events: the tests queue them as the window system would (Expose,
+// tests/support/real_platform.h). The Presents tests run on the whole-redraw
+// path, the one whose back buffer can be left spoilt by a frame found on
+// screen; the paths that keep the screen are judged by exactness_test.cpp.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <time.h>
@@ -79,15 +79,6 @@ class Presents : public RealPlatform {
     PresentFrame();
     ASSERT_EQ(PresentsSwapped(), before) << "the scene was on screen already";
     ASSERT_EQ(At(0, 0), 0x0000FFu);
-  }
-
-  static void Expose() {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_EXPOSED;
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    while (NextWindowEvent() != EventNone) {
-    }
   }
 
   void TearDown() override {

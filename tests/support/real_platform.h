@@ -1,9 +1,11 @@
 // Test support: the real platform (SDL2 + OpenGL 3.3 core) on SDL's
 // offscreen EGL driver, so no X server is needed, started as the shell
-// starts it with a 600 x 200 screen, and that screen read back. The one
+// starts it with a 600 x 200 screen, and that screen read back; the expose
+// that driver never sends, queued as a window system would send it. The one
 // fixture of the tests that judge the real renderer pixel for pixel.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -29,6 +31,18 @@ inline void StartRealPlatform() {
   StartMouseService();
   ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "inlcude test"), 1) << PlatformError();
   ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1) << PlatformError();
+}
+
+// The window needs repainting, as a window system would say (SDL's offscreen
+// driver never does): the event is queued and taken in at once, through
+// NextWindowEvent, which leaves the queue empty.
+inline void Expose() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  while (NextWindowEvent() != EventNone) {
+  }
 }
 
 class RealPlatform : public ::testing::Test {
