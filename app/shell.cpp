@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/scene.h"
 #include "platform/platform.h"
@@ -25,8 +26,7 @@ struct ShellLoop {
 };
 ShellLoop loop;
 
-void NoteFailure(const char* what) {
-  const char* reason = PlatformError();
+void NoteFailure(const char* what, const char* reason) {
   char* line = loop.failureLine;
   // One line whatever the reason holds: it is cut to fit, its line breaks
   // become spaces, and the newline always ends it.
@@ -42,6 +42,20 @@ void NoteFailure(const char* what) {
   }
   line[length] = '\n';
   line[length + 1] = '\0';
+}
+
+void NoteFailure(const char* what) {
+  NoteFailure(what, PlatformError());
+}
+
+// Called from inside the platform, an Xlib call among others, with the
+// window system gone: nothing can be shut down, so the line goes out and the
+// process ends on the spot.
+void EndOnLostDisplay(const char* reason) {
+  NoteFailure("lost the display", reason);
+  std::fputs(loop.failureLine, stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -64,6 +78,7 @@ const char* ShellFailureLine() {
 bool StartShell() {
   loop = ShellLoop{};
 
+  SetDisplayLostHandler(EndOnLostDisplay);
   InitRuntimeServices();
   RegisterPngDecoder();
   PrepareScene();

@@ -91,6 +91,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The button-bench developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libepoxy-dev, libpng-dev, zlib1g-dev, libx11-dev")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "libsdl2-dev, libepoxy-dev, libpng-dev, zlib1g-dev, libx11-dev, libwayland-dev")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 include(CPack)

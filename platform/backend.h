@@ -98,6 +98,11 @@ struct Backend {
   std::uint64_t (*presentPaced)(const Damage& damage);
   void (*waitPaced)();   // waits for that deadline without presenting (the frame is on screen)
   void (*presentNow)();  // shows what was drawn at once, whole (a repaint)
+  // False while nobody can see the window (unmapped, minimised, fully
+  // covered, or not shown by the compositor): presents then draw and show
+  // nothing, only keep the pace, and the window gets the whole frame once
+  // it is back.
+  bool (*windowShown)();
 
   // Time, read with or without services running.
   Tick (*tickCount)();

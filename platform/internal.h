@@ -22,6 +22,11 @@ namespace platform_internal {
 
 void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The window system's connection is gone for good: the program's handler,
+// else (or when it returns) one line of the platform's own and exit code 1.
+// Called from wherever the backend finds it, inside an Xlib call included.
+[[noreturn]] void DisplayLost(const char* reason);
+
 Tick MonotonicTick();  // milliseconds of the monotonic clock, truncated to 32 bits
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,17 @@ void FreeRuntimeServices();  // releases everything in shutdown order
 
 const char* PlatformError();  // reason of the last failure, "" when none
 
+// The display lost for good: the X server ended or closed the connection,
+// the Wayland compositor ended or the connection failed. The handler is
+// called once, with the reason, from wherever the loss is found (inside an
+// Xlib call included), and must not return: nothing of the window, its
+// screen or the services may be used again, nor released. Should it return,
+// or without one, the platform writes "lost the display: <reason>" to
+// standard error and ends the process with exit code 1. Kept across
+// FreeRuntimeServices; null for none.
+using DisplayLostHandler = void (*)(const char* reason);
+void SetDisplayLostHandler(DisplayLostHandler handler);
+
 // ---------------------------------------------------------------------------
 // Window and window events
 // ---------------------------------------------------------------------------
@@ -117,7 +128,10 @@ int PresentFrame();                      // shows the frame, paced to the displa
 // equal the frame on screen is neither drawn nor swapped, but waits for its
 // refresh tick all the same. After a present the screen holds nothing
 // defined until the next clear. Whenever the window needs repainting, the
-// last presented frame is shown again.
+// last presented frame is shown again. While nobody can see the window
+// (unmapped, minimised, fully covered, or not shown by the compositor)
+// nothing is drawn or swapped, the refresh tick is waited for all the same,
+// and the first present once it is back draws and swaps the whole frame.
 
 // ---------------------------------------------------------------------------
 // Sprites

@@ -26,6 +26,21 @@ void SetError(const char* format, ...) {
   va_end(args);
 }
 
+void DisplayLost(const char* reason) {
+  // Once: a handler that trips over the dead connection again ends here.
+  static bool reported = false;
+  const DisplayLostHandler handler = PlatformRecord().settings.displayLost;
+  if (handler != nullptr && !reported) {
+    reported = true;
+    handler(reason);
+  }
+  std::fprintf(stderr, "lost the display: %s\n", reason);
+  std::fflush(stderr);
+  // Nothing of SDL, the window or the GL context may run any more, and
+  // neither may what exit() would run on the way out.
+  std::_Exit(1);
+}
+
 }  // namespace platform_internal
 
 using namespace platform_internal;
@@ -48,6 +63,10 @@ void ReportPresentStats() {
 }
 
 }  // namespace
+
+void SetDisplayLostHandler(DisplayLostHandler handler) {
+  PlatformRecord().settings.displayLost = handler;
+}
 
 Tick platform_internal::MonotonicTick() {
   timespec now{};

@@ -154,6 +154,8 @@ struct Script {
   ScriptedClock clock;
   std::vector<RecordedQuad> recorded;  // one per DisplayQuad since the last clear
   std::uint32_t lastTexture = 0;       // texture names handed out, as a device would
+  bool windowShown = true;             // the window in sight
+  const char* lostDisplay = nullptr;   // the next pump loses the display for this reason
 };
 
 // What the reset keeps: choices made for the next start, and the reason of
@@ -162,6 +164,7 @@ struct Settings {
   const Backend* selected = &RealBackend;  // for the next InitRuntimeServices
   bool recording = true;                   // the null backend records quads
   char lastError[256] = "";
+  DisplayLostHandler displayLost = nullptr;  // the program's, null for the platform's own
 };
 
 struct PlatformState {

@@ -109,6 +109,15 @@ int PresentFrame() {
     SetError("no screen is open");
     return 0;
   }
+  if (!s.backend->windowShown()) {
+    // Nobody sees it: no device work, the pace kept all the same. What the
+    // window shows is out of date by the time it is back, so the first
+    // present then draws and shows the whole frame.
+    s.backend->waitPaced();
+    FrameWasSkipped();
+    s.repaintPending = true;
+    return 1;
+  }
   Batch& batch = PlatformRecord().quads.batch;
   if (!s.repaintPending && FrameIsOnScreen()) {
     // A kept picture must hold all of it again, not the part drawn early.
@@ -147,8 +156,11 @@ namespace platform_internal {
 void RepaintWindow() {
   Services& s = ServicesRecord();
   if (!s.screen) return;
-  // Drawing the old frame now would spoil the one under way in the back buffer.
-  if (s.frameDrawn || (!KeepsScreen() && !RedrawShownFrame())) {
+  // Drawing the old frame now would spoil the one under way in the back
+  // buffer; one that is out of date (the window was out of sight) must not
+  // be the first thing shown; and nobody would see it out of sight.
+  if (s.repaintPending || s.frameDrawn || !s.backend->windowShown() ||
+      (!KeepsScreen() && !RedrawShownFrame())) {
     s.repaintPending = true;
     return;
   }

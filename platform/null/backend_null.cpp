@@ -34,6 +34,14 @@ std::intptr_t WindowHandle() {
 
 void SetRelativeMouse(bool) {}
 
+void PumpEvents() {
+  if (const char* reason = TheScript().lostDisplay) DisplayLost(reason);
+}
+
+bool WindowShown() {
+  return TheScript().windowShown;
+}
+
 bool OpenScreen(int, int) {
   return true;
 }
@@ -94,7 +102,7 @@ const Backend NullBackend = {
     .openWindow = OpenWindow,
     .closeWindow = Nothing,
     .windowHandle = WindowHandle,
-    .pumpEvents = Nothing,
+    .pumpEvents = PumpEvents,
     .setRelativeMouse = SetRelativeMouse,
     .openScreen = OpenScreen,
     .closeScreen = Nothing,
@@ -108,6 +116,7 @@ const Backend NullBackend = {
     .presentPaced = PresentPaced,
     .waitPaced = Nothing,
     .presentNow = Nothing,
+    .windowShown = WindowShown,
     .tickCount = ScriptedTickCount,
 };
 
@@ -141,6 +150,14 @@ void HeadlessSetFocus(bool focused) {
 
 void HeadlessQueueMessage(WindowMessage message) {
   PushMessage(message);
+}
+
+void HeadlessSetWindowShown(bool shown) {
+  TheScript().windowShown = shown;
+}
+
+void HeadlessLoseDisplay(const char* reason) {
+  TheScript().lostDisplay = reason;
 }
 
 std::size_t RecordedQuadCount() {

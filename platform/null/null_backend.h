@@ -34,6 +34,13 @@ void HeadlessSetFocus(bool focused);           // window focus (true at start)
 
 // Window messages (platform.h), queued as the real window would queue them.
 void HeadlessQueueMessage(WindowMessage message);
+// The window in sight or out of it (in sight at start), as the window system
+// would report it.
+void HeadlessSetWindowShown(bool shown);
+// The next pump (PollKeyboard, PollMouse, NextWindowEvent) finds the display
+// lost for `reason`, a string that outlives the call: SetDisplayLostHandler's
+// handler runs, and the process ends.
+void HeadlessLoseDisplay(const char* reason);
 
 // The recorder: one entry per DisplayQuad that reached the batch.
 struct RecordedQuad {

@@ -85,6 +85,7 @@ const Backend RealBackend = {
     .presentPaced = PresentPaced,
     .waitPaced = SdlWaitPaced,
     .presentNow = PresentNow,
+    .windowShown = SdlWindowShown,
     .tickCount = RealTickCount,
 };
 

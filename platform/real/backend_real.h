@@ -28,6 +28,7 @@ void SdlSetRelativeMouse(bool on);
 void SdlSwapPaced();  // swap on the next refresh deadline (sleeping to it when swaps do not block)
 void SdlWaitPaced();  // wait for that deadline without swapping (the frame is on screen already)
 void SdlSwapNow();    // swap without pacing (repainting an exposed window)
+bool SdlWindowShown();      // false while the window is out of sight
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);

@@ -43,4 +43,14 @@ void ReadPcKeys(std::uint8_t* pcKeys);
 // it is refused (swap_pacing.cpp).
 Pacing StartPacing(SDL_Window* window);
 
+// The window system's side of an open window (display_watch.cpp): a lost
+// connection ends the process through DisplayLost, from inside an Xlib call
+// on X11; whether anyone can see the window.
+void WatchDisplay(SDL_Window* window);  // once the window is made
+void UnwatchDisplay();                  // before it is destroyed
+bool WatchingWayland();                 // the window is a Wayland surface
+void CheckWayland();                    // after each pump: lost? frame event back?
+void BeforeSwap();                      // lost? and the frame event asked with this swap
+bool WindowInSight(SDL_Window* window);
+
 }  // namespace platform_internal

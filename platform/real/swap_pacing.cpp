@@ -11,17 +11,31 @@ Pacing StartPacing(SDL_Window* window) {
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
     pacing.periodNs = NsPerSecond / mode.refresh_rate;
   }
-  pacing.sleeping = SDL_GL_SetSwapInterval(1) != 0;
+  if (WatchingWayland()) {
+    // SDL's own wait for the compositor's frame event, behind swap interval
+    // 1, can spin for ever on a dead connection, and waits out its cap of
+    // about 166 ms on every swap of a window the compositor does not show:
+    // swaps return at once here, and the deadlines pace them.
+    SDL_GL_SetSwapInterval(0);
+    pacing.sleeping = true;
+  } else {
+    pacing.sleeping = SDL_GL_SetSwapInterval(1) != 0;
+  }
   return pacing;
 }
 
 void SdlSwapNow() {
-  if (sdl.window != nullptr) SDL_GL_SwapWindow(sdl.window);
+  if (sdl.window == nullptr) return;
+  BeforeSwap();
+  SDL_GL_SwapWindow(sdl.window);
 }
 
 void SdlSwapPaced() {
   if (sdl.window == nullptr) return;
-  swap_pacing::SwapPaced(sdl.pacing, GlFinish, [] { SDL_GL_SwapWindow(sdl.window); });
+  swap_pacing::SwapPaced(sdl.pacing, GlFinish, [] {
+    BeforeSwap();
+    SDL_GL_SwapWindow(sdl.window);
+  });
 }
 
 void SdlWaitPaced() {

@@ -82,11 +82,13 @@ bool SdlOpenWindow(int x, int y, int width, int height, const char* title) {
   }
   SDL_SetWindowMinimumSize(sdl.window, width, height);
   SDL_SetWindowMaximumSize(sdl.window, width, height);
+  WatchDisplay(sdl.window);
   return true;
 }
 
 void SdlCloseWindow() {
   if (sdl.relativeMouse) SdlSetRelativeMouse(false);
+  UnwatchDisplay();
   if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
   sdl.window = nullptr;
   if (sdl.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,6 +97,10 @@ void SdlCloseWindow() {
 
 std::intptr_t SdlWindowHandle() {
   return reinterpret_cast<std::intptr_t>(sdl.window);
+}
+
+bool SdlWindowShown() {
+  return sdl.window != nullptr && WindowInSight(sdl.window);
 }
 
 void SdlPumpEvents() {
@@ -123,11 +129,13 @@ void SdlPumpEvents() {
         PushMessage(WindowMessage::Other);
         break;
       default:
-        // SDL_QUIT follows a window close request, which closes nothing;
-        // keys are read from SDL's key state below.
+        // SDL_QUIT follows a window close request, which closes nothing, and
+        // a lost Wayland connection, which CheckWayland finds; keys are read
+        // from SDL's key state below.
         break;
     }
   }
+  CheckWayland();
   raw.focused = WindowFocused();
   if (raw.focused) {
     // SDL clears its key state when the focus leaves, so a key let go

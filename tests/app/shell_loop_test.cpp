@@ -2,6 +2,8 @@
 // window messages stand in for the hardware.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/shell.h"
 #include "buttons/buttons.h"
 #include "platform/null/null_backend.h"
@@ -60,6 +62,19 @@ TEST_F(ShellLoop, TakesExactlyOneWindowEventPerPass) {
   EXPECT_EQ(ButtonAt(StopX).state, Off);  // the second, one pass later
   ASSERT_TRUE(Pass());
   EXPECT_EQ(ButtonAt(StopX).state, Off);  // nothing left
+}
+
+TEST(ShellLoopDeathTest, ALostDisplayEndsInOneLineAndExitCodeOne) {
+  EXPECT_EXIT(
+      {
+        SelectHeadlessMode();
+        if (!StartShell()) std::_Exit(2);
+        RunFramePass();
+        HeadlessLoseDisplay("the compositor\nended");
+        RunFramePass();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "^button-bench: lost the display: the compositor ended\n$");
 }
 
 TEST_F(ShellLoop, CloseRequestEndsNothing) {

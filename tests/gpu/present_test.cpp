@@ -98,6 +98,31 @@ TEST_F(Presents, AnExposedWindowShowsTheLastPresentedFrameAgain) {
   EXPECT_EQ(Present(), 0u) << "still the same scene";
 }
 
+TEST_F(Presents, OutOfSightNothingIsDrawnAndTheFirstFrameBackIsTheCurrentOne) {
+  ASSERT_EQ(Present(), 1u);
+  // Blue in the buffer, the grey scene presented: what is drawn shows.
+  ASSERT_NO_FATAL_FAILURE(SpoilWindow());
+  SDL_Window* window = reinterpret_cast<SDL_Window*>(MainWindowHandle(0));
+  SDL_HideWindow(window);
+  for (int i = 0; i < 3; ++i) {
+    Draw(0x00FF00);
+    const std::uint64_t before = PresentsSwapped();
+    EXPECT_EQ(PresentFrame(), 1);
+    EXPECT_EQ(PresentsSwapped(), before);
+    EXPECT_EQ(At(0, 0), 0x0000FFu) << "drawn out of sight";
+  }
+  // An exposure as the window comes back must not bring the old frame.
+  SDL_ShowWindow(window);
+  Expose();
+  EXPECT_EQ(At(0, 0), 0x0000FFu) << "the old frame shown again";
+  Draw(0x00FF00);
+  const std::uint64_t before = PresentsSwapped();
+  EXPECT_EQ(PresentFrame(), 1);
+  EXPECT_EQ(PresentsSwapped(), before + 1);
+  EXPECT_EQ(At(0, 0), 0x00FF00u);
+  EXPECT_EQ(At(20, 20), 0xFF0000u);
+}
+
 TEST_F(Presents, AnExposureDuringAFrameMakesItsPresentSwapEvenWhenUnchanged) {
   ASSERT_EQ(Present(), 1u);
   BeginQuadBatch();

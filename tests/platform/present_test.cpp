@@ -147,6 +147,23 @@ TEST_F(Presents, ASpriteFreedAfterItsQuadsWereRecordedLeavesTheFrameOnScreen) {
       << "without the freed sprite's quad";
 }
 
+TEST_F(Presents, OutOfSightNothingSwapsAndTheFirstFrameBackSwapsEvenUnchanged) {
+  ASSERT_EQ(Still(), 1u);
+  HeadlessSetWindowShown(false);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Still(), 0u) << "still, out of sight";
+  x = 11;
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Still(), 0u) << "changed, out of sight";
+  HeadlessSetWindowShown(true);
+  EXPECT_EQ(Still(), 1u) << "the first frame back";
+  EXPECT_EQ(Still(), 0u);
+  // Back with the frame shown before, it swaps all the same: the window may
+  // have lost its picture while out of sight.
+  HeadlessSetWindowShown(false);
+  EXPECT_EQ(Still(), 0u);
+  HeadlessSetWindowShown(true);
+  EXPECT_EQ(Still(), 1u) << "back, unchanged";
+}
+
 TEST_F(Presents, AFrameAfterANewScreenSwaps) {
   ASSERT_EQ(Still(), 1u);
   FreeRuntimeServices();

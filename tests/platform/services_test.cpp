@@ -1,6 +1,8 @@
 // Starting and releasing the services, window and screen checks, and the
 // tick counter.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "support.h"
@@ -50,6 +52,42 @@ TEST(Services, WindowAndScreenNeedTheirPredecessors) {
   EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
   EXPECT_EQ(PresentFrame(), 1);
   FreeRuntimeServices();
+}
+
+// The display lost for good: the program's handler runs and must not return;
+// one that returns, or none, gets the platform's own line and exit code 1.
+// The loss is found by the pump every poll and window event starts with.
+[[noreturn]] void EndWithThree(const char* reason) {
+  std::fprintf(stderr, "handled: %s\n", reason);
+  std::_Exit(3);
+}
+void ReturnAtOnce(const char*) {}
+
+TEST(DisplayLostDeathTest, EndsThroughTheHandlerOrWithThePlatformsLine) {
+  struct Case {
+    DisplayLostHandler handler;
+    int (*poll)();
+    int exitCode;
+    const char* line;
+  };
+  const Case cases[] = {
+      {EndWithThree, PollKeyboard, 3, "^handled: gone\n$"},
+      {ReturnAtOnce, PollMouse, 1, "^lost the display: gone\n$"},
+      {nullptr, NextWindowEvent, 1, "^lost the display: gone\n$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform());
+          SetDisplayLostHandler(c.handler);
+          HeadlessLoseDisplay("gone");
+          c.poll();
+          std::fputs("lived on\n", stderr);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(c.exitCode), c.line);
+  }
+  SetDisplayLostHandler(nullptr);
 }
 
 TEST(TickCount, ScriptedTickWrapsAt32Bits) {
