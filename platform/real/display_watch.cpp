@@ -17,6 +17,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -142,6 +143,12 @@ void CheckWayland() {
     if (watch.queue != nullptr) wl_display_dispatch_queue_pending(watch.wayland, watch.queue);
     if (int error = wl_display_get_error(watch.wayland); error != 0) WaylandLost(error);
   }
+}
+
+bool WaylandInputWaiting() {
+  if (watch.wayland == nullptr || wl_display_get_error(watch.wayland) != 0) return false;
+  pollfd connection{wl_display_get_fd(watch.wayland), POLLIN, 0};
+  return poll(&connection, 1, 0) > 0 && (connection.revents & POLLIN) != 0;
 }
 
 void BeforeSwap() {

@@ -50,6 +50,7 @@ void WatchDisplay(SDL_Window* window);  // once the window is made
 void UnwatchDisplay();                  // before it is destroyed
 bool WatchingWayland();                 // the window is a Wayland surface
 void CheckWayland();                    // after each pump: lost? frame event back?
+bool WaylandInputWaiting();             // the Wayland connection has bytes to read
 void BeforeSwap();                      // lost? and the frame event asked with this swap
 bool WindowInSight(SDL_Window* window);
 

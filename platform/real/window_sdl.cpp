@@ -103,8 +103,16 @@ bool SdlWindowShown() {
   return sdl.window != nullptr && WindowInSight(sdl.window);
 }
 
+// SDL reads at most 4 kB of a Wayland connection a pump, and pumps once a
+// round of SDL_PollEvent: a flood of pointer motion outruns that at 60
+// passes a second, and a compositor cuts off a client whose socket it can
+// no longer write to. Pumped again while bytes wait, up to this many times
+// (a socket's whole buffer) a pass, so that no flood stalls the loop either.
+constexpr int MaxWaylandReads = 64;
+
 void SdlPumpEvents() {
   RawInput& raw = Raw();
+  for (int read = 0; read < MaxWaylandReads && WaylandInputWaiting(); ++read) SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
