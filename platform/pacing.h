@@ -30,6 +30,10 @@ struct Pacing {
   std::int64_t lastSwapNs = 0;
   int shortSwaps = 0;
   bool waited = false;  // the last pass waited without swapping
+  // How the sleep to a deadline is spent, null for SleepUntilNs: a caller
+  // that must go on serving a connection meanwhile gives its own, which
+  // returns at the deadline or later.
+  void (*sleepUntil)(std::int64_t deadline) = nullptr;
 };
 
 inline std::int64_t NowNs() {  // the monotonic clock
@@ -64,7 +68,11 @@ inline void SleepToNextDeadline(Pacing& p) {
   if (now - p.nextNs > p.periodNs) {
     p.nextNs = now;
   } else if (p.nextNs > now) {
-    SleepUntilNs(p.nextNs);
+    if (p.sleepUntil != nullptr) {
+      p.sleepUntil(p.nextNs);
+    } else {
+      SleepUntilNs(p.nextNs);
+    }
   }
 }
 

@@ -151,6 +151,39 @@ bool WaylandInputWaiting() {
   return poll(&connection, 1, 0) > 0 && (connection.revents & POLLIN) != 0;
 }
 
+// A compositor cuts off a client whose socket it cannot write to: in a
+// flood of pointer motion that takes some tens of milliseconds unread, about
+// a frame's sleep. So the sleep reads the connection as bytes arrive; SDL's
+// next pump dispatches them.
+void SleepServingWayland(std::int64_t deadlineNs) {
+  if (watch.wayland == nullptr || watch.queue == nullptr) {
+    swap_pacing::SleepUntilNs(deadlineNs);
+    return;
+  }
+  for (std::int64_t now = swap_pacing::NowNs(); now < deadlineNs; now = swap_pacing::NowNs()) {
+    if (wl_display_prepare_read_queue(watch.wayland, watch.queue) != 0) {
+      wl_display_dispatch_queue_pending(watch.wayland, watch.queue);
+      continue;
+    }
+    wl_display_flush(watch.wayland);
+    const std::int64_t left = deadlineNs - now;
+    const timespec timeout{static_cast<time_t>(left / swap_pacing::NsPerSecond),
+                           static_cast<long>(left % swap_pacing::NsPerSecond)};
+    pollfd connection{wl_display_get_fd(watch.wayland), POLLIN, 0};
+    const int ready = ppoll(&connection, 1, &timeout, nullptr);
+    if (ready > 0) {
+      wl_display_read_events(watch.wayland);
+    } else {
+      wl_display_cancel_read(watch.wayland);
+      if (ready < 0 && errno != EINTR) {
+        swap_pacing::SleepUntilNs(deadlineNs);
+        return;
+      }
+    }
+    if (int error = wl_display_get_error(watch.wayland); error != 0) WaylandLost(error);
+  }
+}
+
 void BeforeSwap() {
   if (watch.wayland == nullptr) return;
   if (int error = wl_display_get_error(watch.wayland); error != 0) WaylandLost(error);

@@ -51,7 +51,9 @@ void UnwatchDisplay();                  // before it is destroyed
 bool WatchingWayland();                 // the window is a Wayland surface
 void CheckWayland();                    // after each pump: lost? frame event back?
 bool WaylandInputWaiting();             // the Wayland connection has bytes to read
-void BeforeSwap();                      // lost? and the frame event asked with this swap
+// Sleeps to the deadline while reading whatever the compositor sends.
+void SleepServingWayland(std::int64_t deadlineNs);
+void BeforeSwap();  // lost? and the frame event asked with this swap
 bool WindowInSight(SDL_Window* window);
 
 }  // namespace platform_internal

@@ -18,6 +18,7 @@ Pacing StartPacing(SDL_Window* window) {
     // swaps return at once here, and the deadlines pace them.
     SDL_GL_SetSwapInterval(0);
     pacing.sleeping = true;
+    pacing.sleepUntil = SleepServingWayland;
   } else {
     pacing.sleeping = SDL_GL_SetSwapInterval(1) != 0;
   }

@@ -268,7 +268,7 @@ TEST_P(RuntimeFault, IsSurvivedOrEndsInOneLine) {
         // As fast as the compositor takes them, one-pixel motions that leave
         // the pointer where it was.
         int sent = 0;
-        for (const double until = NowMs() + FaultMs; NowMs() < until; ++sent) {
+        for (const double until = NowMs() + FaultMs; NowMs() < until || sent % 2 != 0; ++sent) {
           ASSERT_TRUE(NudgePointer(session, sent % 2 == 0 ? 1 : -1, 0));
         }
         RecordProperty("motions_sent", std::to_string(sent));
