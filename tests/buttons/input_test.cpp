@@ -141,6 +141,13 @@ const Scenario Scenarios[] = {
          {1160, Away, 10, 0, 0, 0, -1, 1, Off, FadeOut, 0, 0, 0},  // the release was consumed
          {1170, Away, 10, 0, 0, 0, -1, 0, On, FadeOut, 0, 1, 0},
      }},
+    {"AHotkeyAndAClickInOneFrameActAsTheHotkey",
+     SceneSetup,
+     {
+         {1100, Away, 10, 0, ScanSpace, DT, -1, Start, On, FadeIn, 0, 0, 1 * S},
+         // The hotkey's row comes first: Start toggles without a fade change.
+         {1110, 75, 10, Click, 0, DT, 1, Start, Off, FadeIn, 0, 1, 2 * S},
+     }},
     {"LockedIgnoresThePointerButTakesItsHotkey",
      [] { AddInstances(SceneTemplate("Button1zu1links"), 1); },
      {

@@ -117,6 +117,9 @@ TEST_F(Damage, TheFirstFrameIsWholeThenOnlyTheOldAndNewPlaceOfAChange) {
          t.ys[5] = 190;
        },
        {Around(10, 150), {589, 189, 11, 11}}},
+      {"the blend pair's destination factor: every quad, eight places",
+       [](Damage&) { SetQuadBlending(BlendSrcAlpha, BlendOne); },
+       {{9, 9, 591, 191}}},
   };
   for (const Case& c : cases) {
     c.change(*this);
@@ -202,9 +205,11 @@ TEST_F(Damage, AQuadAtAlphaZeroIsSkippedOnlyUnderPairsItCannotChange) {
   struct Case {
     int src, dst;
     bool skipped;
+    std::uint32_t vertexAlpha = 0;  // the record's own alpha on one vertex, kept by DisplayQuad
   };
   const Case cases[] = {
       {BlendSrcAlpha, BlendInvSrcAlpha, true},
+      {BlendSrcAlpha, BlendInvSrcAlpha, false, 0x80},
       {BlendSrcAlpha, BlendOne, true},
       {BlendZero, BlendOne, true},
       {BlendSrcAlphaSat, BlendInvSrcAlpha, true},
@@ -216,6 +221,8 @@ TEST_F(Damage, AQuadAtAlphaZeroIsSkippedOnlyUnderPairsItCannotChange) {
   };
   for (const Case& c : cases) {
     SetQuadBlending(c.src, c.dst);
+    std::uint32_t& colour = QuadRecord(quads[0])->vertices[2].colour;
+    colour = (colour & 0x00FFFFFFu) | c.vertexAlpha << 24;
     alpha[0] = 255;
     Frame();
     ClearRecordedQuads();
@@ -244,6 +251,7 @@ TEST_F(Damage, AFramePastTheRecordsBoundIsDrawnThroughAndComparedNoMore) {
     PresentFrame();
     return PresentsSwapped() - before;
   };
+  ASSERT_EQ(Frame(), 1u) << "a small frame on screen, which the big one replaces";
   EXPECT_EQ(big(), 1u);
   EXPECT_EQ(big(), 1u) << "an equal frame past the bound still swaps";
   EXPECT_TRUE(LastPresentDamage().whole);

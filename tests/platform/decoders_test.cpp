@@ -132,6 +132,8 @@ TEST_F(Decoders, BmpLayouts) {
     Bytes expected;
   };
   const Bytes opaque = ColourKeyed(Rgba);
+  Bytes greys(256 * 4, 0);  // entry i: grey i
+  for (int i = 0; i < 256; ++i) greys[i * 4] = greys[i * 4 + 1] = greys[i * 4 + 2] = i;
   const Case cases[] = {
       {"24-bit bottom-up", {.bitsPerPixel = 24}, Rgba, opaque},
       {"24-bit top-down", {.bitsPerPixel = 24, .topDown = true}, Rgba, opaque},
@@ -145,6 +147,11 @@ TEST_F(Decoders, BmpLayouts) {
        {0, 1, 2, 2, 1, 0},
        {10,  20,  30, 255, 0, 0, 0, 0, 200, 100, 50, 255,  //
         200, 100, 50, 255, 0, 0, 0, 0, 10,  20,  30, 255}},
+      {"8-bit, colour count 0: all 256 entries",
+       {.bitsPerPixel = 8, .palette = greys, .noColourCount = true},
+       {255, 0, 128, 254, 1, 255},
+       {255, 255, 255, 255, 0, 0, 0, 0,   128, 128, 128, 255,  //
+        254, 254, 254, 255, 1, 1, 1, 255, 255, 255, 255, 255}},
   };
   for (const Case& c : cases) {
     Bytes file = MakeBmp(W, H, c.options, c.pixels);

@@ -45,7 +45,7 @@ Bytes MakeBmp(int width, int height, const BmpOptions& o, const Bytes& pixels) {
   Put16(b, 26, 1);
   Put16(b, 28, static_cast<std::uint32_t>(bpp));
   Put32(b, 30, o.alphaMask ? 3 : 0);
-  Put32(b, 46, static_cast<std::uint32_t>(paletteBytes / 4));
+  Put32(b, 46, o.noColourCount ? 0 : static_cast<std::uint32_t>(paletteBytes / 4));
   if (o.alphaMask) {
     Put32(b, 54, 0x00FF0000);
     Put32(b, 58, 0x0000FF00);

@@ -14,6 +14,7 @@ struct BmpOptions {
   bool topDown = false;
   bool alphaMask = false;                  // 32-bit: a version-4 header with an alpha bit field
   std::vector<std::uint8_t> palette = {};  // 8-bit: B, G, R, 0 per entry
+  bool noColourCount = false;              // 8-bit: a colour count of 0, which means 256
 };
 
 // `pixels` holds RGBA rows top first (for 8-bit files one palette index per
