@@ -4,6 +4,7 @@
 // contents included, need not be drawn, and a window that lost its picture
 // gets it drawn again.
 #include <cstring>
+#include <exception>
 
 #include "platform/internal.h"
 
@@ -81,8 +82,18 @@ void RecordClear(std::uint32_t colour) {
   batch.drawn = 0;
   FrameStep step{};
   step.clearColour = colour & 0x00FFFFFFu;
-  batch.frame.steps.push_back(step);
   batch.runOpen = false;
+  try {
+    batch.frame.steps.push_back(step);  // into the room a screen takes when it opens
+  } catch (const std::exception&) {
+    // No room at all: the clear is drawn at once, and the frame is compared
+    // no more.
+    SetError("out of memory for the frame's record");
+    const Services& s = ServicesRecord();
+    if (s.screen) s.backend->drawSteps(nullptr, 0, &step, 0, 1);
+    ServicesRecord().frameDrawn = true;
+    batch.overflowed = true;
+  }
 }
 
 void DrawThrough() {
@@ -114,9 +125,14 @@ void FrameWasShown() {
     StartNewFrame();
     return;
   }
-  batch.shown.vertices.assign(batch.frame.vertices.begin(), batch.frame.vertices.end());
-  batch.shown.steps.assign(batch.frame.steps.begin(), batch.frame.steps.end());
-  batch.onScreen = true;
+  try {
+    batch.shown.vertices.assign(batch.frame.vertices.begin(), batch.frame.vertices.end());
+    batch.shown.steps.assign(batch.frame.steps.begin(), batch.frame.steps.end());
+    batch.onScreen = true;
+  } catch (const std::exception&) {
+    // Without its record the next frame cannot be compared: it is drawn whole.
+    batch.onScreen = false;
+  }
   StartNewFrame();
 }
 
@@ -127,15 +143,21 @@ void FrameWasSkipped() {
 // Room for frames far larger than the program's own, taken when a screen
 // opens: frames whose quad count varies (a quad skipped while its alpha is
 // 0) then never grow a record in the frame loop.
-void ForgetShownFrame() {
+bool ForgetShownFrame() {
   Batch& batch = PlatformRecord().quads.batch;
   batch.onScreen = false;
   batch.shown.vertices.clear();
   batch.shown.steps.clear();
-  for (FrameRecord* record : {&batch.frame, &batch.shown}) {
-    record->vertices.reserve(ReservedFrameQuads * 4);
-    record->steps.reserve(ReservedFrameQuads + 1);
+  try {
+    for (FrameRecord* record : {&batch.frame, &batch.shown}) {
+      record->vertices.reserve(ReservedFrameQuads * 4);
+      record->steps.reserve(ReservedFrameQuads + 1);
+    }
+  } catch (const std::exception&) {
+    SetError("out of memory for the frame's record");
+    return false;
   }
+  return true;
 }
 
 void DrawFrameDamage(const Damage& damage) {

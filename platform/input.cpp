@@ -5,6 +5,7 @@
 // pointer stay as they were, so a key released meanwhile is seen up at the
 // first snapshot after the focus returns.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -72,13 +73,19 @@ int PollMouse() {
   bool focused = raw.focused;
   if (s.window) s.backend->setRelativeMouse(focused);
   if (focused) {
-    int width = s.screen ? s.screenWidth : 600;
-    int height = s.screen ? s.screenHeight : 200;
     // Accumulate in 64 bits: a scripted or wild delta must not overflow.
     long long x = static_cast<long long>(pointer.x) + raw.pendingDx;
     long long y = static_cast<long long>(pointer.y) + raw.pendingDy;
-    pointer.x = static_cast<int>(std::clamp<long long>(x, 0, width - 1));
-    pointer.y = static_cast<int>(std::clamp<long long>(y, 0, height - 1));
+    // The open screen bounds it; without one nothing does but the range of
+    // an int, and the first poll with a screen brings it inside.
+    long long xMin = INT_MIN, xMax = INT_MAX, yMin = INT_MIN, yMax = INT_MAX;
+    if (s.screen) {
+      xMin = yMin = 0;
+      xMax = s.screenWidth - 1;
+      yMax = s.screenHeight - 1;
+    }
+    pointer.x = static_cast<int>(std::clamp<long long>(x, xMin, xMax));
+    pointer.y = static_cast<int>(std::clamp<long long>(y, yMin, yMax));
   }
   raw.pendingDx = 0;
   raw.pendingDy = 0;

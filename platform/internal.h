@@ -73,7 +73,6 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out);
 bool DecodePng(const std::uint8_t* data, std::size_t length, Image& out);
 inline constexpr std::size_t DecodeAllowance = MaxDecodeOverhead;
 void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed);
-inline constexpr int MaxImageSide = 16384;  // of a screen
 
 // The sprite limits of platform.h, with the device's largest texture side
 // once a GL context has reported it (MaxSpriteSide until then, and headless).
@@ -104,7 +103,7 @@ void DrawFrameDamage(const Damage& damage);
 bool FrameIsOnScreen();   // the frame so far equals the presented one, texture contents included
 void FrameWasShown();     // the frame becomes the presented one; a new frame starts empty
 void FrameWasSkipped();   // the frame was found on screen; a new frame starts empty
-void ForgetShownFrame();  // nothing is on screen (a new screen)
+bool ForgetShownFrame();  // nothing is on screen (a new screen); false when out of memory
 bool RedrawShownFrame();  // into the back buffer; false when it cannot be drawn the same again
 
 // The window lost what it showed: draws the presented frame again at once,

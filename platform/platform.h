@@ -118,7 +118,9 @@ enum class WindowMessage { LeftRelease, Close, Motion, Other };
 
 int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
 // A width x height part of the window's back buffer at (x, y) in its client
-// area, drawn into 1:1, no depth buffer, cleared to black. 1 on success.
+// area, drawn into 1:1, no depth buffer, cleared to black. 1 on success; 0
+// for a size the device cannot show (beyond its largest viewport; headless,
+// beyond its largest texture side).
 
 void ClearScreen(std::uint32_t colour);  // fills the screen (clear form, 0x00RRGGBB)
 int PresentFrame();                      // shows the frame, paced to the display's refresh; 1
@@ -210,7 +212,9 @@ int DisplayQuad(int quad, int x, int y, int alpha);
 // Copies the four vertices into the frame's batch, offset by (x, y), with
 // (alpha & 0xFF) in bits 24-31 of each colour, and returns; the record is not
 // changed. Draws as the strip 0-1-2, 2-1-3 with the blend pair in force.
-// No-op for an unknown id. 0.
+// No-op for an unknown id. 0. Out of memory for the frame's record, the
+// frame so far is drawn at once (and compared no more); with no room at all
+// the quad is dropped, with PlatformError saying so.
 
 int SetQuadBlending(int sourceFactor, int destinationFactor);  // blend codes; 0
 // In force for every later quad, also in later frames. 5 / 6 at start.
@@ -241,8 +245,9 @@ int KeyReleased(int scanCode);
 
 int PollMouse();  // adds relative motion to the pointer while focused; 1
 // Focused: the system cursor is hidden and kept inside the screen, the pointer
-// clamped to 0..width-1, 0..height-1. Unfocused: the cursor is free and the
-// pointer stays.
+// clamped to 0..width-1, 0..height-1 of the open screen; with no screen open
+// it is bounded only by the range of an int. Unfocused: the cursor is free
+// and the pointer stays.
 int PointerX();  // pointer position in screen pixels, 0 before the first poll
 int PointerY();  // the same for y
 

@@ -2,6 +2,8 @@
 // copies a quad's vertices into the frame's record (frame_record.cpp); the
 // device sees the record in draw order, one draw call per run of quads
 // sharing a texture and a blend pair.
+#include <exception>
+
 #include "platform/internal.h"
 
 using namespace platform_internal;
@@ -38,6 +40,21 @@ std::uint32_t PrepareTexture(Sprite& sprite) {
 // is, exactly: the source factor is 0 (zero, source alpha, or saturated
 // source alpha, min(0, 1 - destination alpha)) and the destination factor
 // is 1 (one, or one minus source alpha).
+// Room in the record for one more quad and its step, taken now if need be.
+bool RoomForQuad(FrameRecord& frame) {
+  try {
+    if (frame.vertices.capacity() - frame.vertices.size() < 4) {
+      frame.vertices.reserve(frame.vertices.size() * 2 + 4);
+    }
+    if (frame.steps.capacity() == frame.steps.size()) {
+      frame.steps.reserve(frame.steps.size() * 2 + 1);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 bool ZeroAlphaLeavesScreen(const BlendPair& blend) {
   const bool sourceZero =
       blend.src == BlendZero || blend.src == BlendSrcAlpha || blend.src == BlendSrcAlphaSat;
@@ -83,7 +100,14 @@ int CreateQuad(int id, int sprite) {
   } else {
     FreeQuad(id);
   }
-  TexturedQuad& q = quads[id];
+  TexturedQuad* record = nullptr;
+  try {
+    record = &quads[id];
+  } catch (const std::exception&) {
+    SetError("out of memory for quad %d", id);
+    return 0;
+  }
+  TexturedQuad& q = *record;
   q.sprite = sprite;
   constexpr float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
   for (int i = 0; i < 4; ++i) {
@@ -171,6 +195,16 @@ int DisplayQuad(int quad, int x, int y, int alpha) {
   const std::uint32_t texture = PrepareTexture(*sprite);
   FrameRecord& frame = batch.frame;
   if (frame.vertices.size() >= MaxFrameQuads * 4) DrawThrough();
+  // The record grows only past the room a screen takes when it opens. Out
+  // of memory, what is recorded is drawn through, which leaves its room to
+  // the rest of the frame; a record with no room at all drops the quad.
+  if (!RoomForQuad(frame)) {
+    DrawThrough();
+    if (!RoomForQuad(frame)) {
+      SetError("out of memory for the frame's record");
+      return 0;
+    }
+  }
   const std::size_t index = frame.vertices.size() / 4;
   const FrameStep* last = frame.steps.empty() ? nullptr : &frame.steps.back();
   if (!batch.runOpen || last->sprite != q->sprite || last->texture != texture ||

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/internal.h"
 
@@ -94,7 +95,13 @@ int InitRuntimeServices() {
   PlatformRecord().settings.lastError[0] = '\0';
   s = Services{};
   s.backend = PlatformRecord().settings.selected;
-  if (!s.backend->start()) return 0;
+  bool started = false;
+  try {
+    started = s.backend->start();  // the real one reads the environment into strings first
+  } catch (const std::exception&) {
+    SetError("out of memory");
+  }
+  if (!started) return 0;
   ResetInput();
   ClearMessages();
   ResetBlending();

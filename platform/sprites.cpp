@@ -1,6 +1,7 @@
 // Sprites: images held in memory as RGBA8, their 2D drawing, and the
 // bookkeeping of the GL texture each one becomes when it is first drawn.
 #include <algorithm>
+#include <exception>
 
 #include "platform/internal.h"
 
@@ -33,16 +34,26 @@ Sprite* NewSprite(int id, int& outId) {
   } else {
     FreeSprite(id);
   }
+  Sprite* s = nullptr;
+  try {
+    s = &store.items[id];
+  } catch (const std::exception&) {
+    SetError("out of memory for sprite %d", id);
+    return nullptr;
+  }
+  *s = Sprite{};
   outId = id;
-  Sprite& s = store.items[id];
-  s = Sprite{};
-  return &s;
+  return s;
 }
 
 bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
   PlatformRecord().sprites.lastDecodeCost = DecodeCostRecord{};
-  if (DecodeBmp(data, length, image)) return true;
-  if (ServicesRecord().png && DecodePng(data, length, image)) return true;
+  try {
+    if (DecodeBmp(data, length, image)) return true;
+    if (ServicesRecord().png && DecodePng(data, length, image)) return true;
+  } catch (const std::exception&) {
+    image = Image{};
+  }
   return false;
 }
 
@@ -128,7 +139,13 @@ int CreateBlankSprite(int id, int width, int height, int flags) {
   sprite->width = width;
   sprite->height = height;
   sprite->flags = flags;
-  sprite->pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  try {
+    sprite->pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  } catch (const std::exception&) {
+    FreeSprite(newId);
+    SetError("out of memory for a %d x %d sprite", width, height);
+    return 0;
+  }
   for (std::size_t i = 3; i < sprite->pixels.size(); i += 4) sprite->pixels[i] = 255;
   return newId;
 }

@@ -18,7 +18,7 @@ int PcScanCodeOf(int sdlScancode);
 
 // Stands in for a device whose largest texture side is `side`, as the GL
 // renderer reports one when its screen opens: sprites are limited to it until
-// the services end.
+// the services end, and the null backend's screens too.
 void SetDeviceTextureLimit(int side);
 
 // PresentFrame calls that drew and swapped since the services started, in

@@ -44,8 +44,9 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
     SetError("the window's screen is already open");
     return 0;
   }
-  if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide || x < 0 ||
-      y < 0) {
+  // How large a screen can be is the device's to say (the backend's
+  // openScreen), not a number of ours.
+  if (width <= 0 || height <= 0 || x < 0 || y < 0) {
     SetError("screen %d x %d at (%d, %d) is not valid", width, height, x, y);
     return 0;
   }
@@ -57,7 +58,11 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
   s.screenHeight = height;
   s.frameDrawn = false;
   s.repaintPending = false;
-  ForgetShownFrame();
+  if (!ForgetShownFrame()) {
+    s.backend->closeScreen();
+    s.screen = false;
+    return 0;
+  }
   ResetBlending();
   return 1;
 }

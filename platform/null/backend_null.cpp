@@ -4,6 +4,7 @@
 // messages), and every quad handed to the device goes to the recorder.
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <vector>
 
 #include "platform/internal.h"
@@ -42,7 +43,14 @@ bool WindowShown() {
   return TheScript().windowShown;
 }
 
-bool OpenScreen(int, int) {
+// The null device shows screens as large as its largest texture, which a
+// test may set (SetDeviceTextureLimit); MaxSpriteSide unless it does.
+bool OpenScreen(int width, int height) {
+  const int side = PlatformRecord().sprites.deviceTextureSide;
+  if (width > side || height > side) {
+    SetError("screen %d x %d is larger than the device shows (%d a side)", width, height, side);
+    return false;
+  }
   return true;
 }
 
@@ -76,11 +84,16 @@ bool ReadScreen(std::uint8_t*) {
 // frame and grow without end.
 void QuadQueued(const QuadVertex* vertices, int sprite, int blendSrc, int blendDst) {
   if (!PlatformRecord().settings.recording) return;
-  RecordedQuad& r = TheScript().recorded.emplace_back();
+  RecordedQuad r;
   std::copy(vertices, vertices + 4, r.vertices);
   r.sprite = sprite;
   r.blendSrc = blendSrc;
   r.blendDst = blendDst;
+  try {
+    TheScript().recorded.push_back(r);
+  } catch (const std::exception&) {
+    SetError("out of memory for the quad recorder");  // the quad goes unrecorded
+  }
 }
 
 Tick ScriptedTickCount() {

@@ -2,17 +2,23 @@
 // together from window_sdl.cpp and renderer_gl.cpp.
 #include "platform/real/backend_real.h"
 
+#include <exception>
+
 namespace platform_internal {
 namespace {
 
 // The screen is the window's GL context with the renderer's pipeline in it.
 bool OpenScreen(int width, int height) {
   if (!SdlCreateGlContext()) return false;
-  if (!GlOpenScreen(width, height)) {
-    SdlDestroyGlContext();
-    return false;
+  bool opened = false;
+  try {
+    opened = GlOpenScreen(width, height);
+  } catch (const std::exception&) {
+    GlCloseScreen();
+    SetError("out of memory for the screen");
   }
-  return true;
+  if (!opened) SdlDestroyGlContext();
+  return opened;
 }
 
 void CloseScreen() {

@@ -15,6 +15,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "platform/real/backend_real.h"
@@ -165,17 +166,21 @@ void EnsureCapacity(std::size_t quadCount) {
   if (quadCount > gl.indexCapacityQuads) {
     std::size_t capacity = gl.indexCapacityQuads ? gl.indexCapacityQuads : 64;
     while (capacity < quadCount) capacity *= 2;
-    // The strip 0-1-2, 2-1-3 of every quad, written once per growth.
-    std::vector<GLuint> indices(capacity * 6);
+    // The strip 0-1-2, 2-1-3 of every quad, written once per growth straight
+    // into the buffer: no memory of ours to run out of in mid-frame.
+    const auto bytes = static_cast<GLsizeiptr>(capacity * 6 * sizeof(GLuint));
+    glBindVertexArray(gl.vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+    auto* indices = static_cast<GLuint*>(glMapBufferRange(
+        GL_ELEMENT_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (indices == nullptr) return;  // the device is out of memory: the capacity stays
     for (std::size_t q = 0; q < capacity; ++q) {
       const GLuint b = static_cast<GLuint>(q * 4);
       const GLuint quad[6] = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
       std::memcpy(&indices[q * 6], quad, sizeof quad);
     }
-    glBindVertexArray(gl.vertexArray);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                 indices.data(), GL_STATIC_DRAW);
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
     gl.indexCapacityQuads = capacity;
   }
 }
@@ -346,6 +351,14 @@ bool GlOpenScreen(int width, int height) {
   GLint maxTextureSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
   SetDeviceTextureLimit(maxTextureSide);
+  // A screen is drawn through one viewport: the device shows no larger.
+  GLint maxViewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+  if (width > maxViewport[0] || height > maxViewport[1]) {
+    SetError("screen %d x %d is larger than the device shows (%d x %d)", width, height,
+             maxViewport[0], maxViewport[1]);
+    return false;
+  }
   gl = Renderer{};
   gl.width = width;
   gl.height = height;
@@ -493,7 +506,13 @@ bool GlReadScreen(std::uint8_t* rgba) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return glGetError() == GL_NO_ERROR;
   }
-  std::vector<std::uint8_t> bottomUp(rowBytes * gl.height);
+  std::vector<std::uint8_t> bottomUp;
+  try {
+    bottomUp.resize(rowBytes * gl.height);
+  } catch (const std::exception&) {
+    SetError("out of memory for the readback");
+    return false;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadPixels(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height, GL_RGBA,
                GL_UNSIGNED_BYTE, bottomUp.data());

@@ -123,6 +123,20 @@ TEST_F(Presents, OutOfSightNothingIsDrawnAndTheFirstFrameBackIsTheCurrentOne) {
   EXPECT_EQ(At(20, 20), 0xFF0000u);
 }
 
+// Past the device's largest viewport a screen is refused, with the reason,
+// and the window takes one it can show afterwards.
+TEST(ScreenLimit, ALargerScreenThanTheDeviceShowsIsRefused) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SelectRealMode();
+  ASSERT_EQ(InitRuntimeServices(), 1) << PlatformError();
+  ASSERT_EQ(OpenMainWindow(0, 0, 0, ScreenW, ScreenH, "inlcude test"), 1) << PlatformError();
+  EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 1 << 20, 10), 0);
+  EXPECT_NE(std::string(PlatformError()).find("larger than the device shows"), std::string::npos)
+      << PlatformError();
+  EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, ScreenW, ScreenH), 1) << PlatformError();
+  FreeRuntimeServices();
+}
+
 TEST_F(Presents, AnExposureDuringAFrameMakesItsPresentSwapEvenWhenUnchanged) {
   ASSERT_EQ(Present(), 1u);
   BeginQuadBatch();

@@ -126,6 +126,37 @@ TEST_F(Input, PointerMovesByRelativeMotionClampedToTheScreen) {
   }
 }
 
+// The bounds are the open screen's, whatever its size, and without one
+// there are none: nothing of the program's own scene is baked in.
+TEST(InputBounds, TheOpenScreensSizeOrNone) {
+  struct Case {
+    int width, height;  // 0: no screen
+    int dx, dy;
+    int x, y;
+  };
+  const Case cases[] = {
+      {0, 0, 5000, -70, 5000, -70},
+      {0, 0, 2000000000, 2000000000, 2000000000, 2000000000},
+      {1000, 700, 5000, 5000, 999, 699},
+      {80, 30, 5000, -70, 79, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    SelectHeadlessMode();
+    ASSERT_EQ(InitRuntimeServices(), 1);
+    StartMouseService();
+    ASSERT_EQ(OpenMainWindow(0, 0, 0, 1200, 800, "bounds"), 1);
+    if (c.width > 0) {
+      ASSERT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, c.width, c.height), 1);
+    }
+    HeadlessMovePointer(c.dx, c.dy);
+    PollMouse();
+    EXPECT_EQ(PointerX(), c.x);
+    EXPECT_EQ(PointerY(), c.y);
+    FreeRuntimeServices();
+  }
+}
+
 TEST_F(Input, MotionAddsUpBetweenPolls) {
   HeadlessMovePointer(10, 5);
   HeadlessMovePointer(15, 5);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/testing.h"
 #include "support.h"
 
 namespace {
@@ -52,6 +53,33 @@ TEST(Services, WindowAndScreenNeedTheirPredecessors) {
   EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, 600, 200), 1);
   EXPECT_EQ(PresentFrame(), 1);
   FreeRuntimeServices();
+}
+
+// A screen is as large as the device shows, no larger: the null device's
+// limit is its largest texture side, which a test sets.
+TEST(Services, ScreensAreLimitedByTheDevice) {
+  struct Case {
+    int deviceSide, width, height;
+    int opened;
+  };
+  const Case cases[] = {
+      {100, 100, 100, 1},
+      {100, 101, 50, 0},
+      {100, 50, 101, 0},
+      {30000, 20000, 10, 1},  // past the 16384 once allowed, where the device shows it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.deviceSide);
+    SelectHeadlessMode();
+    ASSERT_EQ(InitRuntimeServices(), 1);
+    ASSERT_EQ(OpenMainWindow(0, 0, 0, 600, 200, "t"), 1);
+    SetDeviceTextureLimit(c.deviceSide);
+    EXPECT_EQ(OpenWindowScreen(MainWindowHandle(0), 0, 0, c.width, c.height), c.opened);
+    if (c.opened == 0) {
+      EXPECT_STRNE(PlatformError(), "");
+    }
+    FreeRuntimeServices();
+  }
 }
 
 // The display lost for good: the program's handler runs and must not return;
