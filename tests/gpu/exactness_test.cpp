@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -227,6 +228,88 @@ TEST_P(Exactness, EveryPresentAndExposeEqualsTheWholeRedraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEachPath, Exactness, ::testing::Values("copy", "picture"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Hand-made frames for what the program's own frames never do, on each path
+// that keeps the picture: judged by the pixels the whole frame drew.
+class KeptPicture : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    setenv("BB_PRESENT", GetParam(), 1);
+    ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
+    ASSERT_STREQ(PresentPathName(), GetParam());
+  }
+  void TearDown() override {
+    FreeRuntimeServices();
+    unsetenv("BB_PRESENT");
+  }
+
+  static int Square(std::uint32_t abgr, int x, int y) {
+    const int sprite = CreateBlankSprite(AnyId, 4, 4, SpriteFlagTexture);
+    BeginSpriteDrawing(sprite);
+    SetDrawingMode(DrawModeReplace);
+    DrawBox(0, 0, 4, 4, abgr);
+    EndDrawing();
+    const int quad = CreateQuad(AnyId, sprite);
+    TransformQuad(quad, x, y, 1, x + 20, y, 1, x + 20, y + 20, 1, x, y + 20, 1);
+    return quad;
+  }
+  // Swaps made by one present of the quads, `between` called after the first.
+  static std::uint64_t Present(std::initializer_list<int> quads, void (*between)() = nullptr) {
+    const std::uint64_t before = PresentsSwapped();
+    BeginQuadBatch();
+    ClearScreen(0);
+    for (int quad : quads) {
+      DisplayQuad(quad, 0, 0, 255);
+      if (between != nullptr && quad == *quads.begin()) between();
+    }
+    EndQuadBatch();
+    EXPECT_EQ(PresentFrame(), 1);
+    return PresentsSwapped() - before;
+  }
+  static std::uint32_t At(int x, int y) {
+    Picture picture = ReadPicture();
+    const std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * ScreenW + x) * 4];
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  }
+};
+
+// A sprite freed after its quads were recorded has the frame drawn so far;
+// the frame then equals the one on screen and is not presented, yet the rest
+// of it must reach the kept picture too, or the next partial present shows
+// the picture without it.
+TEST_P(KeptPicture, AFrameDrawnInPartEarlyThenFoundOnScreenIsKeptWhole) {
+  static int freed = 0;
+  const int red = Square(0xFF0000FFu, 10, 10), green = Square(0xFF00FF00u, 100, 10);
+  freed = QuadRecord(red)->sprite;
+  ASSERT_EQ(Present({red, green}), 1u);
+  ASSERT_EQ(At(110, 20), 0x00FF00u);
+  EXPECT_EQ(Present({red, green}, [] { FreeSprite(freed); }), 0u) << "equal to the one on screen";
+  EXPECT_EQ(At(110, 20), 0x00FF00u);
+  ASSERT_EQ(Present({red, green}), 1u) << "the freed sprite's quad gone: its place redrawn";
+  EXPECT_EQ(At(20, 20), 0u);
+  EXPECT_EQ(At(110, 20), 0x00FF00u);
+}
+
+// A quad with a corner behind the eye has no bound, so every damaged
+// rectangle must draw it; here one still such quad lies under a square that
+// moves away.
+TEST_P(KeptPicture, AStillQuadWithoutABoundIsRedrawnInTheDamage) {
+  const int square = Square(0xFF00FF00u, 10, 30);
+  const int unbounded = Square(0xFF0000FFu, 0, 0);
+  // Its bottom right corner behind the eye: the top left triangle stays whole.
+  TransformQuad(unbounded, 0, 0, 1, 200, 0, 1, 200, 100, -1, 0, 100, 1);
+  ASSERT_EQ(Present({unbounded, square}), 1u);
+  ASSERT_EQ(At(20, 40), 0x00FF00u);
+  const std::uint32_t under = At(5, 5);
+  ASSERT_EQ(under, 0xFF0000u) << "the unbounded quad covers its top left";
+  TransformQuad(square, 300, 30, 1, 320, 30, 1, 320, 50, 1, 300, 50, 1);
+  ASSERT_EQ(Present({unbounded, square}), 1u);
+  EXPECT_EQ(PresentStatistics().partialPresents, 1u);
+  EXPECT_EQ(At(20, 40), 0xFF0000u) << "the square's old place shows the quad under it";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachPath, KeptPicture, ::testing::Values("copy", "picture"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -163,6 +163,13 @@ TEST_F(Damage, WholeScreenChangesAreOneRectangle) {
        }},
       {"a quad behind the eye (rhw < 0)",
        [](Damage& t) { TransformQuad(t.quads[0], 0, 0, -1, 20, 0, 1, 20, 20, 1, 0, 20, 1); }},
+      {"a quad moved while the window was out of sight, which may have lost its picture",
+       [](Damage& t) {
+         HeadlessSetWindowShown(false);
+         PresentFrame();
+         HeadlessSetWindowShown(true);
+         TransformQuad(t.quads[0], 50, 0, 1, 70, 0, 1, 70, 20, 1, 50, 20, 1);
+       }},
       {"a quad at a position that is not a number",
        [](Damage& t) {
          const float nan = std::numeric_limits<float>::quiet_NaN();
