@@ -9,7 +9,9 @@ float FrameDelta(std::uint32_t now, std::uint32_t previousTick);
 
 // Runs the whole program: start-up, frame loop until Escape is released,
 // shutdown. Returns the exit code: 0 after Escape; 1 when the start-up failed,
-// with one line on standard error saying what could not be done.
+// with one line on standard error saying what could not be done. A display
+// lost while it runs never returns here: the process ends where the loss is
+// found, with one line and exit code 1.
 int RunShell();
 
 // The pieces RunShell is made of, so tests can drive the loop pass by pass
