@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sprites/sprites.h"
+#include "support.h"
 
 namespace {
 
@@ -22,6 +23,21 @@ TEST(UnsetViewRotation, SendsEveryPointToTheOriginAtFocalDepth) {
       EXPECT_EQ(point.y, 0.0f);
       EXPECT_EQ(point.z, 1000.0f);
     }
+  }
+}
+
+// The fixture has set the identity rotation, which sprites draw straight on.
+using UnsetViewRotationAfterReset = HeadlessSprites;
+
+TEST_F(UnsetViewRotationAfterReset, ADrawCollapsesLikeOneBeforeAnyRotation) {
+  ResetSprites();
+  AddSpriteLayer(CreateSpriteObject(0, -1, -1), MakeSprite(70, 70));
+  const std::vector<RecordedQuad> quads = Draw(0, 10.0f, 20.0f);
+  ASSERT_EQ(quads.size(), 1u);
+  for (const QuadVertex& v : quads[0].vertices) {
+    EXPECT_EQ(v.x, -0.5f);
+    EXPECT_EQ(v.y, -0.5f);
+    EXPECT_EQ(v.rhw, 1.0f / FocalLength);
   }
 }
 
