@@ -30,7 +30,7 @@ Bytes Text(const std::string& s) {
 
 Bytes MakeBmp(int width, int height, const BmpOptions& o, const Bytes& pixels) {
   const int bpp = o.bitsPerPixel;
-  const std::size_t infoSize = o.alphaMask ? 108 : 40;
+  const std::size_t infoSize = o.alphaMask ? (o.shortHeader ? 56 : 108) : 40;
   const std::size_t paletteBytes = o.palette.size();
   const std::size_t offset = 14 + infoSize + paletteBytes;
   const std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;

@@ -13,6 +13,7 @@ struct BmpOptions {
   int bitsPerPixel = 24;  // 8, 24 or 32
   bool topDown = false;
   bool alphaMask = false;                  // 32-bit: a version-4 header with an alpha bit field
+  bool shortHeader = false;                // with alphaMask: the 56-byte header, masks its end
   std::vector<std::uint8_t> palette = {};  // 8-bit: B, G, R, 0 per entry
   bool noColourCount = false;              // 8-bit: a colour count of 0, which means 256
 };
