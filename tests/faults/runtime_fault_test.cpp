@@ -139,6 +139,8 @@ class RuntimeFault : public ::testing::TestWithParam<FaultCase> {
     ASSERT_TRUE(end.ended) << "still running 5 s after the display went";
     const double tookMs = end.atMs - from.atMs;
     EXPECT_LE(tookMs, LostWithinMs);
+    RecordProperty("ended_after_ms", std::to_string(tookMs));
+    RecordProperty("cpu_ms_to_the_end", std::to_string(end.cpuMs - from.cpuMs));
     // Over so short a time the clock's ticks (10 ms) dominate: half a core
     // plus two ticks still tells a spin.
     EXPECT_LE(end.cpuMs - from.cpuMs, 0.5 * tookMs + 20.0) << "over " << tookMs << " ms";
