@@ -124,8 +124,9 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
 
 void ClearScreen(std::uint32_t colour);  // fills the screen (clear form, 0x00RRGGBB)
 int PresentFrame();                      // shows the frame, paced to the display's refresh; 1
-// Asks for swap interval 1; where swapping does not block it sleeps until the
-// next refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
+// Asks for swap interval 1 (on Wayland for none, reading the connection
+// while it waits); where swapping does not block it sleeps until the next
+// refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
 // A frame whose clears, quads, textures (contents included) and blend pairs
 // equal the frame on screen is neither drawn nor swapped, but waits for its
 // refresh tick all the same. After a present the screen holds nothing
