@@ -4,6 +4,8 @@
 // Lost for good. Xlib finds a dead X connection inside whatever call it was
 // making and then calls its I/O error handler, which must not return: Xlib
 // ends the process if it does, and the connection is of no use any more. A
+// request the server refuses (the window destroyed by another client) would
+// end it in Xlib's default handler, several lines long; it ends here too. A
 // dead Wayland connection only shows as wl_display_get_error, checked after
 // each pump and before each swap; SDL reports it as the same SDL_QUIT a
 // close request brings, so that event says nothing here.
@@ -38,6 +40,7 @@ struct Watch {
   Display* x11 = nullptr;
   Window x11Window = 0;
   XIOErrorHandler previousIoHandler = nullptr;
+  XErrorHandler previousErrorHandler = nullptr;
   bool fullyCovered = false;
 
   wl_display* wayland = nullptr;
@@ -52,6 +55,24 @@ int OnXConnectionLost(Display* display) {
   char reason[160];
   std::snprintf(reason, sizeof reason, "the X server %s ended or closed the connection",
                 DisplayString(display));
+  DisplayLost(reason);
+}
+
+// Xlib's own handler of a refused request (and SDL's, which ends in it)
+// prints several lines and exits; the request SDL makes after another
+// client destroyed the window is the usual one.
+int OnXError(Display* display, XErrorEvent* error) {
+  char reason[200];
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->resourceid == watch.x11Window) {
+    std::snprintf(reason, sizeof reason, "another X client destroyed the window");
+  } else {
+    char text[96] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::snprintf(reason, sizeof reason, "the X server refused request %u.%u: %s",
+                  static_cast<unsigned>(error->request_code),
+                  static_cast<unsigned>(error->minor_code), text);
+  }
   DisplayLost(reason);
 }
 
@@ -98,6 +119,7 @@ void WatchDisplay(SDL_Window* window) {
     watch.x11 = info.info.x11.display;
     watch.x11Window = info.info.x11.window;
     watch.previousIoHandler = XSetIOErrorHandler(OnXConnectionLost);
+    watch.previousErrorHandler = XSetErrorHandler(OnXError);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(watch.x11, watch.x11Window, &attributes) != 0) {
       XSelectInput(watch.x11, watch.x11Window, attributes.your_event_mask | VisibilityChangeMask);
@@ -126,6 +148,7 @@ void UnwatchDisplay() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_SetEventFilter(nullptr, nullptr);
     XSetIOErrorHandler(watch.previousIoHandler);
+    XSetErrorHandler(watch.previousErrorHandler);
   }
   if (watch.frameEvent != nullptr) wl_callback_destroy(watch.frameEvent);
   if (watch.surface != nullptr) wl_proxy_wrapper_destroy(watch.surface);

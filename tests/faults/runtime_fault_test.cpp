@@ -42,7 +42,7 @@ constexpr int ShowWaitMs =
     3000;  // for the picture once shown again; only a loaded machine comes near
 constexpr const char* LostLine = "button-bench: lost the display: ";
 
-enum class Fault { ServerKilled, WindowKilled, Hidden, Covered, Stopped, Flood };
+enum class Fault { ServerKilled, WindowKilled, WindowDestroyed, Hidden, Covered, Stopped, Flood };
 
 struct FaultCase {
   Driver driver;
@@ -52,11 +52,13 @@ struct FaultCase {
 
 // Covering is X11's: a Wayland compositor keeps asking a covered window for
 // frames, and says so nowhere else. Killing the window on Wayland is sway's
-// `kill`, a close request, which the program ignores.
+// `kill`, a close request, which the program ignores; destroying a window
+// from another client is X11's only.
 constexpr FaultCase Cases[] = {
     {Driver::X11, Fault::ServerKilled, "X11_ServerKilled"},
     {Driver::Wayland, Fault::ServerKilled, "Wayland_CompositorKilled"},
     {Driver::X11, Fault::WindowKilled, "X11_WindowKilled"},
+    {Driver::X11, Fault::WindowDestroyed, "X11_WindowDestroyed"},
     {Driver::Wayland, Fault::WindowKilled, "Wayland_WindowKilled"},
     {Driver::X11, Fault::Hidden, "X11_UnmappedAndMapped"},
     {Driver::Wayland, Fault::Hidden, "Wayland_OtherWorkspaceAndBack"},
@@ -220,6 +222,14 @@ TEST_P(RuntimeFault, IsSurvivedOrEndsInOneLine) {
       ASSERT_EQ(SwayMsg(session.compositor, {"[title=\"^inlcude test$\"]", "kill"}), 0);
       SleepMs(SettleMs);
       ExpectLivesOn();
+      return;
+    }
+    case Fault::WindowDestroyed: {
+      // Another client destroys the window (xdotool windowclose), the
+      // connection stays: the program's next request on it is refused.
+      const ProcessSample from = SampleProcess(pid);
+      ASSERT_EQ(RunTool(display, {"xdotool", "windowclose", std::to_string(session.window)}), 0);
+      ExpectLost(from);
       return;
     }
     case Fault::Hidden:
