@@ -62,6 +62,10 @@ struct Renderer {
   PresentPath path = PresentPath::Whole;
   GLuint picture = 0;             // Picture: the kept picture, rows top first
   GLuint pictureFramebuffer = 0;  // drawing into it
+  GLuint fill = 0;                // Picture: the screen's size in one clear colour
+  GLuint fillFramebuffer = 0;
+  std::uint32_t fillColour = 0;  // what fill holds, once fillKnown
+  bool fillKnown = false;
 };
 Renderer gl;
 
@@ -260,6 +264,29 @@ void ScissorTo(const ScreenRect& r) {
   }
 }
 
+// A texture of the screen's size in the layout of the picture, and its
+// framebuffer; false, with nothing made, where the context cannot do it.
+bool MakeScreenTexture(GLuint& texture, GLuint& framebuffer) {
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, gl.width, gl.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    framebuffer = texture = 0;
+    return false;
+  }
+  return true;
+}
+
 // The picture: a texture of unsized GL_RGBA filled as GL_BGRA, which llvmpipe
 // keeps in the window's own byte order, drawn with the clip origin at the
 // upper left so that its rows run as the window's do. A y-flipped blit of
@@ -269,30 +296,58 @@ void ScissorTo(const ScreenRect& r) {
 // centres. False, with nothing left made, where the context cannot do it.
 bool MakePicture() {
   if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) return false;
-  glGenTextures(1, &gl.picture);
-  glBindTexture(GL_TEXTURE_2D, gl.picture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, gl.width, gl.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-               nullptr);
-  glGenFramebuffers(1, &gl.pictureFramebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl.pictureFramebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.picture, 0);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete || glGetError() != GL_NO_ERROR) {
-    glDeleteFramebuffers(1, &gl.pictureFramebuffer);
-    glDeleteTextures(1, &gl.picture);
-    gl.pictureFramebuffer = gl.picture = 0;
-    return false;
-  }
-  return true;
+  return MakeScreenTexture(gl.picture, gl.pictureFramebuffer);
 }
 
 void FreePicture() {
   if (gl.pictureFramebuffer) glDeleteFramebuffers(1, &gl.pictureFramebuffer);
   if (gl.picture) glDeleteTextures(1, &gl.picture);
   gl.pictureFramebuffer = gl.picture = 0;
+}
+
+void FreeFill() {
+  if (gl.fillFramebuffer) glDeleteFramebuffers(1, &gl.fillFramebuffer);
+  if (gl.fill) glDeleteTextures(1, &gl.fill);
+  gl.fillFramebuffer = gl.fill = 0;
+  gl.fillKnown = false;
+}
+
+// Clears the damage's rectangles of the picture to one opaque colour by
+// copying them from the fill. Mesa draws a scissored clear as a quad, with
+// all the state that takes (about 50,000 instructions each on llvmpipe, and
+// the quad's shading); an unscaled, unflipped, unscissored blit between two
+// textures of one format is a copy of rows (about 9,000). The fill is
+// cleared whole, a tile clear, when the colour changes. Exact: the fill holds
+// the bytes a clear of the picture would store, alpha 1 included.
+void ClearRectsByCopy(std::uint32_t colour, const Damage& damage) {
+  glDisable(GL_SCISSOR_TEST);
+  if (!gl.fillKnown || gl.fillColour != colour) {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.fillFramebuffer);
+    ClearOpaque(colour);
+    gl.fillColour = colour;
+    gl.fillKnown = true;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.fillFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.pictureFramebuffer);
+  for (int r = 0; r < damage.count; ++r) {
+    // The picture's rows run top first, as the screen's do.
+    const ScreenRect& rect = damage.rects[r];
+    glBlitFramebuffer(0, 0, rect.width, rect.height, rect.x, rect.y, rect.x + rect.width,
+                      rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.pictureFramebuffer);
+  glEnable(GL_SCISSOR_TEST);
+}
+
+// True when no two of the damage's rectangles share a pixel (AddDamage leaves
+// them so; a Damage made otherwise may not be).
+bool RectsDisjoint(const Damage& damage) {
+  for (int a = 0; a < damage.count; ++a) {
+    for (int b = a + 1; b < damage.count; ++b) {
+      if (Touches(damage.rects[a], damage.rects[b])) return false;
+    }
+  }
+  return true;
 }
 
 // Draws quads [first, first + count) of a stretch, only those whose bounds
@@ -385,6 +440,10 @@ bool GlOpenScreen(int width, int height) {
   ClearOpaque(0);
   gl.path = ChoosePresentPath(MakePicture());
   if (gl.path != PresentPath::Picture) FreePicture();
+  // Without the fill, damaged rectangles are cleared by scissored clears. The
+  // copy path goes without: a blit into the window's back buffer is no copy
+  // of rows on llvmpipe and cost more than three scissored clears.
+  if (gl.path == PresentPath::Picture) MakeScreenTexture(gl.fill, gl.fillFramebuffer);
   if (gl.path == PresentPath::Picture) {
     glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     TargetScreen(true);
@@ -400,6 +459,7 @@ bool GlOpenScreen(int width, int height) {
 
 void GlCloseScreen() {
   FreePicture();
+  FreeFill();
   if (gl.program) glDeleteProgram(gl.program);
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
@@ -456,24 +516,38 @@ void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameS
 }
 
 // Each rectangle is drawn as the whole frame would draw it: the clear, then
-// every quad that reaches it, in order, inside its scissor.
+// every quad that reaches it, in order, inside its scissor. Rectangles that
+// share no pixel (as AddDamage leaves them) are drawn step by step, each step
+// in all of them in turn, so that a pixel still sees the frame's steps in
+// order and the picture's clears are copied from the fill all at once,
+// before anything else of the frame is drawn into it.
 void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                   std::size_t stepCount, const Damage& damage) {
   TargetScreen(false);
   glUseProgram(gl.program);
   glBindVertexArray(gl.vertexArray);
   UploadQuads(vertices, 0, quadCount);
-  for (int r = 0; r < damage.count; ++r) {
-    ScissorTo(damage.rects[r]);
+  const bool disjoint = RectsDisjoint(damage);
+  const int passes = disjoint ? 1 : damage.count;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int firstRect = disjoint ? 0 : pass, endRect = disjoint ? damage.count : pass + 1;
     for (std::size_t i = 0; i < stepCount; ++i) {
       const FrameStep& step = steps[i];
-      if (step.quadCount == 0) {
-        ClearOpaque(step.clearColour);
+      if (step.quadCount != 0) {
+        UseBlendPair(step);
+        glBindTexture(GL_TEXTURE_2D, step.texture);
+      } else if (disjoint && gl.fill != 0) {
+        ClearRectsByCopy(step.clearColour, damage);
         continue;
       }
-      UseBlendPair(step);
-      glBindTexture(GL_TEXTURE_2D, step.texture);
-      DrawQuadsTouching(vertices, step.firstQuad, step.quadCount, damage.rects[r]);
+      for (int r = firstRect; r < endRect; ++r) {
+        ScissorTo(damage.rects[r]);
+        if (step.quadCount == 0) {
+          ClearOpaque(step.clearColour);
+        } else {
+          DrawQuadsTouching(vertices, step.firstQuad, step.quadCount, damage.rects[r]);
+        }
+      }
     }
   }
   TargetScreen(false);

@@ -4,9 +4,10 @@
 // sweeping the row, going between buttons and to the screen's corners, a
 // click on Start with its hold); then the same frames are played through the
 // real renderer on each present path, with a texture redrawn between frames
-// and in mid-frame, exposes between frames and during one, and a frame whose
-// clear changes the whole screen. After every present and every expose the
-// screen is read back and compared with the whole-redraw path's.
+// and in mid-frame, exposes between frames and during one, and a clear
+// colour changed for a few frames (each change the whole screen). After
+// every present and every expose the screen is read back and compared with
+// the whole-redraw path's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +29,8 @@ constexpr int Passes = 170;
 constexpr int ClickPass = 64;         // a left click on Start, then its hold
 constexpr int RedrawPass = 100;       // the sheet redrawn between frames
 constexpr int ExposePass = 110;       // an expose between frames
-constexpr int WholeScreenPass = 120;  // the clear colour changes for one frame
+constexpr int WholeScreenPass = 120;  // another clear colour, for OtherClearPasses passes
+constexpr int OtherClearPasses = 5;   // both changes whole, the frames between them partial
 constexpr int MidFramePass = 130;     // the sheet redrawn, then an expose, inside the frame
 
 struct Frame {
@@ -142,7 +144,8 @@ void Play(const Recording& recording, const char* path, Playback& out) {
     }
     const std::vector<RecordedQuad>& quads = recording.frames[pass].quads;
     BeginQuadBatch();
-    ClearScreen(pass == WholeScreenPass ? 0x203040 : 0);
+    const bool otherClear = pass >= WholeScreenPass && pass < WholeScreenPass + OtherClearPasses;
+    ClearScreen(otherClear ? 0x203040 : 0);
     for (std::size_t i = 0; i < quads.size(); ++i) {
       if (pass == MidFramePass && i == quads.size() / 2) {
         RedrawSheet(sheet, 0xFFFF0000u);
