@@ -26,12 +26,20 @@ class FocusFault : public ::testing::Test {
     display = session.server.display;
     ASSERT_TRUE(WaitForPointerHeld(display, true)) << "relative pointer mode never came on";
     ASSERT_TRUE(MovePointerBy(display, 450, 60));
-    for (double from = NowMs(); NowMs() - from < ShowWaitMs; SleepMs(20)) {
+    // Start and Level start On at level 0 and fade in: a 'before' taken
+    // while Start is still near 0 cannot show it dimmed by Space later.
+    // Wait for both to settle lit, and for the pointer where it was sent.
+    bool settled = false;
+    for (double from = NowMs(); !settled && NowMs() - from < ShowWaitMs;) {
       before = Grab();
       pointerBefore = NonBlackBox(before, PointerArea);
-      if (pointerBefore.x0 >= 450) break;
+      settled = FitButton(before, Start).level >= SettledLit &&
+                FitButton(before, Level).level >= SettledLit && pointerBefore.x0 >= 450;
+      if (!settled) SleepMs(20);
     }
-    ASSERT_GE(pointerBefore.x0, 450) << "no pointer drawn at (450, 60)";
+    ASSERT_TRUE(settled) << "Start and Level never settled lit with the pointer at (450, 60): "
+                         << FitButton(before, Start).level << ", " << FitButton(before, Level).level
+                         << ", pointer at x " << pointerBefore.x0;
   }
   void TearDown() override {
     CloseOtherWindow(other);
