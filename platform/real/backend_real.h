@@ -51,7 +51,7 @@ const char* DisarmCreationTrap(SDL_Window* window, const char* sdlFailure);
 // ---------------------------------------------------------------------------
 
 bool GlOpenScreen(int width, int height);  // pipeline ready for a screen of that size
-// Releases the pipeline and the kept picture, and forgets the present path.
+// Releases the pipeline, the kept picture and its fill, and forgets the present path.
 void GlCloseScreen();
 void GlFinish();  // waits until everything drawn so far is rasterised
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
