@@ -31,9 +31,8 @@ class DamageFault : public ::testing::TestWithParam<Driver> {
       if (serverMissing && GetParam() == Driver::Wayland) GTEST_SKIP() << whyNot;
       FAIL() << whyNot;
     }
+    // WaitUntilDriven leaves the pointer at (0, 0) on both drivers.
     ASSERT_TRUE(WaitUntilDriven(session)) << "the loop never ran with the focus";
-    ASSERT_TRUE(MovePointerBy(session, -2000, -2000));  // clamped to (0, 0)
-    SleepMs(100);
   }
   void TearDown() override {
     CloseOtherWindow(xCover);
@@ -91,7 +90,10 @@ class DamageFault : public ::testing::TestWithParam<Driver> {
     FAIL() << "the pointer never showed at its rest";
   }
 
-  // Motion, each step shown for a couple of frames.
+  // Motion, each step shown for a couple of frames when the machine keeps
+  // up. A pass can take longer than that, and the motion sent meanwhile is
+  // summed before the screen's clamping: so no step here leaves the screen,
+  // and where the pointer ends does not depend on the passes between.
   void Move(int dx, int dy) {
     ASSERT_TRUE(MovePointerBy(session, dx, dy));
     SleepMs(40);
@@ -105,7 +107,7 @@ class DamageFault : public ::testing::TestWithParam<Driver> {
 
 TEST_P(DamageFault, NoTrailStaysAfterThePointerSweepsTheWindow) {
   ASSERT_NO_FATAL_FAILURE(Rest());
-  ASSERT_NO_FATAL_FAILURE(Move(-2000, -2000));
+  ASSERT_NO_FATAL_FAILURE(Move(-RestX, -RestY));  // to (0, 0)
   // Over the row, down, along two lines across the whole width, then to rest.
   for (int i = 0; i < 12; ++i) ASSERT_NO_FATAL_FAILURE(Move(45, 0));
   ASSERT_NO_FATAL_FAILURE(Move(0, 90));

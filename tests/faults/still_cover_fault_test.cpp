@@ -51,8 +51,10 @@ class StillCoverFault : public SwapLoggedSession {
 };
 
 TEST_F(StillCoverFault, AStillPictureIsNotPresentedAgainAndComesBackWhenUncovered) {
-  // Into the top-left corner, then onto the background below the buttons.
-  ASSERT_TRUE(MovePointerBy(display, -1000, -1000));
+  // From (0, 0), where relative mode starts it, onto the background below
+  // the buttons. No move into the corner first: taken in one pass with this
+  // one, the two would be summed before the clamping and leave the pointer
+  // in the corner, over a button.
   ASSERT_TRUE(MovePointerBy(display, 450, 150));
   ASSERT_TRUE(HoldKey(display, "Shift_L"));
   ASSERT_TRUE(HoldKey(display, "Shift_R"));
