@@ -76,7 +76,8 @@ void FreeRuntimeServices();  // releases everything in shutdown order
 // never started does nothing; calling it twice does nothing the second time.
 // It is also the platform's one reset: afterwards every sprite, quad, message,
 // key and pointer state is as at process start. Kept are the mode selected
-// for the next start, the recorder switch and the last failure reason.
+// for the next start, the recorder switch, the last failure reason and the
+// display-lost handler.
 
 const char* PlatformError();  // reason of the last failure, "" when none
 

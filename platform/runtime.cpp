@@ -29,11 +29,10 @@ void SetError(const char* format, ...) {
 
 void DisplayLost(const char* reason) {
   // Once: a handler that trips over the dead connection again ends here.
-  static bool reported = false;
-  const DisplayLostHandler handler = PlatformRecord().settings.displayLost;
-  if (handler != nullptr && !reported) {
-    reported = true;
-    handler(reason);
+  Settings& settings = PlatformRecord().settings;
+  if (settings.displayLost != nullptr && !settings.displayLostReported) {
+    settings.displayLostReported = true;
+    settings.displayLost(reason);
   }
   std::fprintf(stderr, "lost the display: %s\n", reason);
   std::fflush(stderr);

@@ -158,13 +158,15 @@ struct Script {
   const char* lostDisplay = nullptr;   // the next pump loses the display for this reason
 };
 
-// What the reset keeps: choices made for the next start, and the reason of
-// the last failure for whoever asks after the release.
+// What the reset keeps: choices made for the next start, the reason of the
+// last failure for whoever asks after the release, and the program's
+// display-lost handler.
 struct Settings {
   const Backend* selected = &RealBackend;  // for the next InitRuntimeServices
   bool recording = true;                   // the null backend records quads
   char lastError[256] = "";
   DisplayLostHandler displayLost = nullptr;  // the program's, null for the platform's own
+  bool displayLostReported = false;          // the handler ran: the process is ending
 };
 
 struct PlatformState {

@@ -53,7 +53,7 @@ void CheckWayland();                    // after each pump: lost? frame event ba
 bool WaylandInputWaiting();             // the Wayland connection has bytes to read
 // Sleeps to the deadline while reading whatever the compositor sends.
 void SleepServingWayland(std::int64_t deadlineNs);
-void BeforeSwap();  // lost? and the frame event asked with this swap
-bool WindowInSight(SDL_Window* window);
+void BeforeSwap();                       // lost? and the frame event asked with this swap
+bool WindowInSight(SDL_Window* window);  // false while hidden, minimised, covered or not shown
 
 }  // namespace platform_internal
