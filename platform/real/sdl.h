@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/pacing.h"
 #include "platform/real/backend_real.h"
@@ -33,6 +34,11 @@ inline Sdl sdl;
 // Wayland that cannot be reached (video_driver.cpp); returns why the window
 // cannot open when no driver is left but that Wayland, else null.
 const char* ChooseVideoDrivers();
+// What opening the video drivers in effect tries, in SDL's order, for a
+// failure's line: "the X display :1 and the Wayland socket /run/user/0/wayland-0".
+std::string DisplaysTried();
+// WAYLAND_DISPLAY, or libwayland's default wayland-0 when it is unset.
+std::string WaylandDisplayName();
 
 // pcKeys[code] = 1 for every PC scan code whose key SDL's key state has
 // down, 0 for the other codes of the table (scan_codes.cpp).

@@ -53,11 +53,12 @@ void SdlQuitBase() {
 bool SdlOpenWindow(int x, int y, int width, int height, const char* title) {
   if (!sdl.video) {
     if (sdl.waylandOnlyFailure != nullptr) {
-      SetError("no display: wayland: %s", sdl.waylandOnlyFailure);
+      SetError("no display: wayland: %s, where the socket %s would be", sdl.waylandOnlyFailure,
+               WaylandDisplayName().c_str());
       return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      SetError("no display: %s", SDL_GetError());
+      SetError("no display: %s (tried %s)", SDL_GetError(), DisplaysTried().c_str());
       return false;
     }
     sdl.video = true;

@@ -39,12 +39,15 @@ std::vector<double> ReadSwapLog(const std::string& path) {
   return stamps;
 }
 
-bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<std::string>& env) {
+bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<std::string>& env,
+                  const std::vector<std::string>& args) {
   std::string stderrPath = MakeTempFile("bb-e2e-stderr");
   if (stderrPath.empty()) return false;
   run = ProgramRun{};
   Child program;
-  if (!Spawn({.argv = {path}, .env = env, .err = {Stream::File, stderrPath}}, program)) {
+  std::vector<std::string> argv = {path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!Spawn({.argv = argv, .env = env, .err = {Stream::File, stderrPath}}, program)) {
     unlink(stderrPath.c_str());
     return false;
   }

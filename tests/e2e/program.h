@@ -17,8 +17,10 @@ struct ProgramRun {
   std::string stderrText;  // kept when it is reaped (the file is removed then)
 };
 
-// Environment changes for the child: "NAME=value" sets, "NAME" alone unsets.
-bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<std::string>& env);
+// Environment changes for the child: "NAME=value" sets, "NAME" alone unsets;
+// args follow the path on its command line.
+bool StartProgram(ProgramRun& run, const std::string& path, const std::vector<std::string>& env,
+                  const std::vector<std::string>& args = {});
 // With display ":N": DISPLAY=:N and SDL_VIDEODRIVER=x11 unless env says otherwise.
 bool StartProgramOn(ProgramRun& run, const std::string& display,
                     const std::vector<std::string>& extraEnv = {});

@@ -57,11 +57,14 @@ TEST_P(ShellE2e, WindowHasItsTitleSizeAndPlace) {
 INSTANTIATE_TEST_SUITE_P(OnBothDrivers, ShellE2e, BothDrivers, DriverTestName());
 
 // A failed start-up still shuts down in order, then leaves one line saying
-// what could not be done and ends with 1.
-void ExpectFailedStart(const std::vector<std::string>& env, const std::string& line) {
+// what could not be done, naming each of `named` (what it tried), and ends
+// with 1.
+void ExpectFailedStart(const std::vector<std::string>& env, const std::string& line,
+                       const std::vector<std::string>& named = {},
+                       const std::vector<std::string>& args = {}) {
   ProgramRun run;
   double started = NowMs();
-  ASSERT_TRUE(StartProgram(run, ProgramPath(), env));
+  ASSERT_TRUE(StartProgram(run, ProgramPath(), env, args));
   // It ends within moments; the deadline is room for a loaded machine.
   bool ended = WaitProgram(run, 5000);
   if (!ended) StopProgram(run);
@@ -74,6 +77,7 @@ void ExpectFailedStart(const std::vector<std::string>& env, const std::string& l
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n') << text;
   EXPECT_EQ(text.rfind(line, 0), 0u) << text;
+  for (const std::string& what : named) EXPECT_NE(text.find(what), std::string::npos) << text;
 }
 
 TEST(ShellE2eFailedStart, WithoutADisplay) {
@@ -86,9 +90,66 @@ TEST(ShellE2eFailedStart, WithoutADisplay) {
       deadDisplay = ":" + number;
     }
   }
-  ExpectFailedStart({"DISPLAY=" + deadDisplay, "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
-                    "button-bench: cannot open a window: ");
+  // Arguments other than --help and --version change nothing.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--frobnicate", "-h", "--", "--versions"}}) {
+    SCOPED_TRACE(args.size());
+    ExpectFailedStart(
+        {"DISPLAY=" + deadDisplay, "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
+        "button-bench: cannot open a window: no display: ", {"the X display " + deadDisplay}, args);
+  }
 }
+
+// --help and --version answer on standard output and end with 0, with an X
+// server at hand whose window they do not open: a program that opened one
+// would run on until it is ended, and RunCommand would report -1.
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string output;  // the whole of it, or with `firstLine` its first line
+  bool firstLine;
+};
+
+const CommandLineCase CommandLineCases[] = {
+    {"Version", {"--version"}, "button-bench " BB_EXPECTED_VERSION "\n", false},
+    {"Help", {"--help"}, "Usage: button-bench [--help | --version]\n", true},
+    {"FirstOfTheTwo",
+     {"--frobnicate", "--version", "--help"},
+     "button-bench " BB_EXPECTED_VERSION "\n",
+     false},
+    {"HelpAmongOthers",
+     {"-x", "--help", "--version"},
+     "Usage: button-bench [--help | --version]\n",
+     true},
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ShellE2eCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ShellE2eCommandLine, AnswersAndEndsWithoutAWindow) {
+  XServer server;
+  ASSERT_TRUE(StartXServer(server));
+  std::vector<std::string> argv = {ProgramPath()};
+  argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+  std::string out;
+  const int status = RunCommand(
+      {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY"}, argv, &out);
+  StopXServer(server);
+  EXPECT_EQ(status, 0);
+  const std::string& expected = GetParam().output;
+  if (GetParam().firstLine) {
+    EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+    EXPECT_NE(out.find("--version"), std::string::npos) << out;
+  } else {
+    EXPECT_EQ(out, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ShellE2eCommandLine, ::testing::ValuesIn(CommandLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct GraphicsFailure {
   const char* name;
@@ -214,18 +275,25 @@ INSTANTIATE_TEST_SUITE_P(Directories, ShellE2eShaderCache, ::testing::ValuesIn(C
 // No runtime directory: libwayland would add a line of its own.
 TEST(ShellE2eFailedStart, OnWaylandWithoutARuntimeDirectory) {
   ExpectFailedStart({"SDL_VIDEODRIVER=wayland", "DISPLAY", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"},
-                    "button-bench: cannot open a window: no display: wayland: ");
+                    "button-bench: cannot open a window: no display: wayland: ",
+                    {"XDG_RUNTIME_DIR", "wayland-0"});
 }
 
 // A compositor announced, none answering, and no X server to fall back on.
 TEST(ShellE2eFailedStart, OnWaylandWithNoCompositorAnswering) {
   char pattern[] = "/tmp/bb-no-compositor-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  for (const char* driver : {"SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER"}) {
+  const std::string socket = std::string("the Wayland socket ") + pattern + "/wayland-1";
+  // Without a list the program tries X11 first, and names the display it lacks.
+  const std::pair<const char*, std::vector<std::string>> drivers[] = {
+      {"SDL_VIDEODRIVER=wayland", {socket}},
+      {"SDL_VIDEODRIVER", {"X11 with DISPLAY not set", socket}},
+  };
+  for (const auto& [driver, named] : drivers) {
     SCOPED_TRACE(driver);
     ExpectFailedStart(
-        {driver, "DISPLAY", std::string("XDG_RUNTIME_DIR=") + pattern, "WAYLAND_DISPLAY=wayland-0"},
-        "button-bench: cannot open a window: no display: ");
+        {driver, "DISPLAY", std::string("XDG_RUNTIME_DIR=") + pattern, "WAYLAND_DISPLAY=wayland-1"},
+        "button-bench: cannot open a window: no display: ", named);
   }
   rmdir(pattern);
 }
