@@ -14,9 +14,9 @@
 #include "platform/platform.h"
 #include "sprites/sprites.h"
 
-// sheet.png, embedded by this project's CMakeLists.txt.
-extern const std::uint8_t SheetImage[];
-extern const std::size_t SheetImageSize;
+// sheet.png as `const std::uint8_t SheetImage[]`, written by this project's
+// CMakeLists.txt (and copied beside this file for the pkg-config build).
+#include "sheet.inc"
 
 namespace {
 
@@ -128,7 +128,7 @@ int main() {
   SetViewRotation(0.0f, 0.0f, 0.0f);
   ResetButtonContainers();
 
-  SpriteObject* sheet = LoadSpriteObject(SheetObject, SheetImage, SheetImageSize);
+  SpriteObject* sheet = LoadSpriteObject(SheetObject, SheetImage, sizeof SheetImage);
   const int sheetSprite =
       sheet != nullptr && !sheet->layers.items.empty() ? sheet->layers.items.front().sprite : 0;
   if (sheetSprite == 0) {
