@@ -40,6 +40,14 @@ struct Sample {
   ButtonFit fit;
 };
 
+std::string Describe(const std::vector<Sample>& samples) {
+  std::string text;
+  for (const auto& s : samples) {
+    text += std::to_string(static_cast<int>(s.atMs)) + "ms:" + std::to_string(s.fit.level) + " ";
+  }
+  return text;
+}
+
 std::string ArtifactPath(const std::string& name) {
   mkdir(BB_ARTIFACT_DIR, 0755);
   return std::string(BB_ARTIFACT_DIR) + "/" + name + ".png";
@@ -152,6 +160,17 @@ class SceneFixture : public ::testing::Test {
   std::vector<Sample> Follow(int index, double fromMs, double forMs) {
     return FollowUntil(index, fromMs, forMs, [](const Sample&) { return false; });
   }
+  // Follows a button for `ms`: empty when every picture shows its own cells
+  // at `atLeast` or above (lit) or, for a negative `atLeast`, at -atLeast or
+  // below (dark); else the samples.
+  std::string StaysFor(int index, int ms, int atLeast) {
+    auto samples = Follow(index, NowMs(), ms);
+    for (const Sample& s : samples) {
+      const bool kept = atLeast >= 0 ? s.fit.level >= atLeast : s.fit.level <= -atLeast;
+      if (!kept || s.fit.maxError > FitChannelError) return Describe(samples);
+    }
+    return "";
+  }
   // Samples until one meets `done` (kept as the last) or forMs has passed.
   template <typename Done>
   std::vector<Sample> FollowUntil(int index, double fromMs, double forMs, Done done) {
@@ -203,14 +222,6 @@ class SceneE2e : public SceneFixture, public ::testing::WithParamInterface<Drive
  protected:
   void SetUp() override { Begin(GetParam()); }
 };
-
-std::string Describe(const std::vector<Sample>& samples) {
-  std::string text;
-  for (const auto& s : samples) {
-    text += std::to_string(static_cast<int>(s.atMs)) + "ms:" + std::to_string(s.fit.level) + " ";
-  }
-  return text;
-}
 
 TEST_P(SceneE2e, ButtonsStandInARowShowingTheirCellsOnBlack) {
   MoveTo(300, 100);
@@ -326,79 +337,188 @@ TEST_P(SceneE2e, OuterButtonsBlinkWhileTheMiddleOnesStayPut) {
   EXPECT_LE(highest[Stop], 3);
 }
 
-// Start, activated, switches off at once and lights again only after its
-// 400 ms hold has run out, a little over 600 ms later.
-enum class Activation { Click, Space };
-
-class StartActivationE2e : public SceneFixture,
-                           public ::testing::WithParamInterface<std::tuple<Driver, Activation>> {
- protected:
-  void SetUp() override { Begin(std::get<0>(GetParam())); }
-  Activation activation() const { return std::get<1>(GetParam()); }
+// An activated button that rests lit (Start, Level) dims at once and lights
+// again only once its hold has run out: Start's 400 ms hold, which the scene
+// starts, ends a little over 600 ms later; Level's own a little over 200 ms
+// later. A click comes with the pointer over the button, a key with it away:
+// over Level, Tab would show nothing (see InputsThatShowNothing).
+struct ActivationCase {
+  const char* name;
+  SceneButton button;
+  const char* key;  // null: a left click with the pointer over the button
+  int pointerX, pointerY;
+  double holdMs;  // from the activation to the hold's end
+  int dimmed;     // a level it falls to, or below, while held
+};
+const ActivationCase ActivationCases[] = {
+    // Level is dark for a shorter time: a higher mark keeps the picture
+    // that shows it dimmed from being a matter of one frame.
+    {"StartByClick", Start, nullptr, 138, 68, 600.0, Dark},
+    {"StartBySpace", Start, "space", 300, 100, 600.0, Dark},
+    {"LevelByClick", Level, nullptr, 208, 68, 200.0, 128},
+    {"LevelByTab", Level, "Tab", 300, 100, 200.0, 128},
 };
 
-TEST_P(StartActivationE2e, StartFadesOutAndLightsAgainAfterItsHold) {
-  if (activation() == Activation::Click) {
-    MoveTo(138, 68);  // inside Start, with the pointer image clear of it
-  } else {
-    MoveTo(300, 100);
-  }
-  // The click must find the pointer over Start.
+class ActivationE2e : public SceneFixture,
+                      public ::testing::WithParamInterface<std::tuple<Driver, ActivationCase>> {
+ protected:
+  void SetUp() override { Begin(std::get<0>(GetParam())); }
+  const ActivationCase& act() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(ActivationE2e, ARestingLitButtonDimsForItsHoldAndLightsAgain) {
+  const ActivationCase& c = act();
+  const int button = c.button;
+  MoveTo(c.pointerX, c.pointerY);
+  // A click must find the pointer over the button.
   Image before;
-  ASSERT_TRUE(GrabUntil(before, [this](const Image& s) {
-    return FitOf(s, Start).level >= SettledLit && PointerShown(s);
-  })) << "Start is not lit before the activation, or the pointer not in place";
+  ASSERT_TRUE(GrabUntil(before, [this, button](const Image& s) {
+    return FitOf(s, button).level >= SettledLit && PointerShown(s);
+  })) << "not lit before the activation, or the pointer not in place";
 
   // Taken before the input is sent: the program reads its own clock later.
   double activated;
-  if (activation() == Activation::Click) {
+  if (c.key == nullptr) {
     activated = NowMs();
     ASSERT_TRUE(ClickLeft(session));
   } else {
     // Acted on at its release, which a pass must see after one that saw it down.
-    ASSERT_TRUE(KeyDown(session, "space"));
+    ASSERT_TRUE(KeyDown(session, c.key));
     SleepMs(HoldKeyMs);
     activated = NowMs();
-    ASSERT_TRUE(KeyUp(session, "space"));
+    ASSERT_TRUE(KeyUp(session, c.key));
   }
-  bool seenDark = false;
-  auto samples = FollowUntil(Start, activated, RelightDeadlineMs, [&seenDark](const Sample& s) {
-    seenDark = seenDark || s.fit.level <= Dark;
-    return seenDark && s.fit.level >= Lit;
+  bool seenDim = false;
+  auto samples = FollowUntil(button, activated, RelightDeadlineMs, [&seenDim, &c](const Sample& s) {
+    seenDim = seenDim || s.fit.level <= c.dimmed;
+    return seenDim && s.fit.level >= Lit;
   });
   std::string trace = Describe(samples);
 
-  auto dark = std::find_if(samples.begin(), samples.end(),
-                           [](const Sample& s) { return s.fit.level <= Dark; });
-  ASSERT_NE(dark, samples.end()) << "never faded out: " << trace;
-  // The hold ends in the first pass more than 600 ms after the program's
+  auto dim = std::find_if(samples.begin(), samples.end(),
+                          [&c](const Sample& s) { return s.fit.level <= c.dimmed; });
+  ASSERT_NE(dim, samples.end()) << "never faded out: " << trace;
+  // The hold ends in the first pass more than holdMs after the program's
   // reading, which comes after `activated`; only then does the fade rise
   // again, from a settled dark level, at its speed. The screenshot that
   // shows a level may have been asked for a little earlier.
-  const double earliestAboveDark = 600.0 + (Dark - SettledDark) / FadeLevelsPerMs - GrabLagMs;
-  const double earliestRelit = 600.0 + (Lit - SettledDark) / FadeLevelsPerMs - GrabLagMs;
+  const double earliestAboveDim = c.holdMs + (c.dimmed - SettledDark) / FadeLevelsPerMs - GrabLagMs;
+  const double earliestRelit = c.holdMs + (Lit - SettledDark) / FadeLevelsPerMs - GrabLagMs;
   for (auto s = samples.begin(); s != samples.end(); ++s) {
     EXPECT_LE(s->fit.maxError, FitChannelError);
-    if (s >= dark && s->atMs < earliestAboveDark) {
-      EXPECT_LE(s->fit.level, Dark) << "lit during its hold at " << s->atMs << " ms: " << trace;
+    if (s >= dim && s->atMs < earliestAboveDim) {
+      EXPECT_LE(s->fit.level, c.dimmed) << "lit during its hold at " << s->atMs << " ms: " << trace;
     }
   }
-  auto relit =
-      std::find_if(dark, samples.end(), [](const Sample& s) { return s.fit.level >= Lit; });
+  auto relit = std::find_if(dim, samples.end(), [](const Sample& s) { return s.fit.level >= Lit; });
   ASSERT_NE(relit, samples.end()) << "never lit again: " << trace;
   EXPECT_GE(relit->atMs, earliestRelit) << trace;
 
   EndWithEscape();
 }
 
-INSTANTIATE_TEST_SUITE_P(ByClickAndBySpace, StartActivationE2e,
-                         ::testing::Combine(BothDrivers, ::testing::Values(Activation::Click,
-                                                                           Activation::Space)),
+INSTANTIATE_TEST_SUITE_P(ByClickAndByKey, ActivationE2e,
+                         ::testing::Combine(BothDrivers, ::testing::ValuesIn(ActivationCases)),
                          [](const auto& info) {
                            return std::string(DriverName(std::get<0>(info.param))) +
-                                  (std::get<1>(info.param) == Activation::Click ? "Click"
-                                                                                : "Space");
+                                  std::get<1>(info.param).name;
                          });
+
+// Inputs whose state changes no picture shows: Level's hotkey with the
+// pointer over it (hovering keeps it fading in), a click on a hovered Stop
+// (lit by the click as by the hover, and after its hold lit by the hover
+// again) and Stop's hotkey with the pointer away (it turns Stop On without
+// starting a fade, and the hold gives Off back).
+TEST_P(SceneE2e, InputsThatShowNothing) {
+  MoveTo(208, 68);  // over Level
+  Image shot;
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) {
+    return FitOf(s, Level).level >= SettledLit && PointerShown(s);
+  }));
+  ASSERT_TRUE(HoldKey(session, "Tab"));
+  EXPECT_EQ(StaysFor(Level, 700, SettledLit), "") << "Tab over Level";
+
+  MoveTo(278, 68);  // over Stop
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) {
+    return FitOf(s, Stop).level >= SettledLit && PointerShown(s);
+  })) << "hovering Stop never lit it";
+  ASSERT_TRUE(ClickLeft(session));
+  EXPECT_EQ(StaysFor(Stop, 700, SettledLit), "") << "a click on a hovered Stop";
+
+  MoveTo(300, 100);
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) {
+    return FitOf(s, Stop).level <= SettledDark && PointerShown(s);
+  })) << "Stop did not fade once the pointer left";
+  ASSERT_TRUE(HoldKey(session, "Return"));
+  EXPECT_EQ(StaysFor(Stop, 700, -SettledDark), "") << "Return with the pointer away";
+}
+
+// The "1 : 1" buttons: hovering one pauses its blinking with it lit; a
+// click or its key stops the blinking for good, and it stays dark once the
+// pointer is away.
+TEST_P(SceneE2e, BlinkingPausesWhileHoveredAndStopsOnceClickedOrKeyed) {
+  // Until its first toggle a blinker is Locked, which hovering does not
+  // light; the pointer starts over the left one, which pauses the toggling.
+  MoveTo(300, 100);
+  Image shot;
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) { return FitOf(s, Links).level >= Lit; }))
+      << "the left one never blinked";
+  MoveTo(68, 68);  // over the left one, the pointer image clear of its block but a corner
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) {
+    return FitOf(s, Links).level >= SettledLit;
+  })) << "hovering the left one never lit it";
+  EXPECT_EQ(StaysFor(Links, 700, SettledLit), "") << "blinked while hovered";
+
+  ASSERT_TRUE(ClickLeft(session));
+  // Motion taken in the click's own pass would move the pointer before the
+  // click is judged: a nudge within the button, shown, comes after it.
+  MoveTo(64, 68);
+  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) { return PointerShown(s); }));
+  MoveTo(300, 100);
+  ASSERT_TRUE(HoldKey(session, "Shift_R"));
+  for (int index : {Links, Rechts}) {
+    SCOPED_TRACE(SceneCells[index].name);
+    // Each may still be lit for its 200 ms hold, then fades out.
+    ASSERT_TRUE(GrabUntil(shot, [this, index](const Image& s) {
+      return FitOf(s, index).level <= SettledDark;
+    })) << "never settled dark";
+  }
+  // A blinker would light again within some 400 ms.
+  EXPECT_EQ(StaysFor(Links, 1000, -Dark), "") << "the left one, clicked";
+  EXPECT_EQ(StaysFor(Rechts, 1000, -Dark), "") << "the right one, keyed";
+}
+
+// The pointer starts at (0, 0), over the left "1 : 1" button, whose
+// blinking waits until the pointer first leaves it. On X11 only: on Wayland
+// the harness moves the pointer to learn that the program takes motion.
+class SceneStartE2e : public SceneFixture {
+ protected:
+  void SetUp() override { Begin(Driver::X11); }
+};
+
+TEST_F(SceneStartE2e, TheLeftBlinkerWaitsUntilThePointerFirstLeavesIt) {
+  // The very first frame draws the left one at the sheet's size.
+  Image settled;
+  ASSERT_TRUE(GrabUntil(settled, [this](const Image& s) { return MiddleSettled(s); }));
+  int rechtsHighest = 0, rechtsLowest = 255;
+  for (double from = NowMs(); NowMs() - from < 1000; SleepMs(15)) {
+    Image shot = Grab();
+    // The arrow covers the left one's columns 4 to 45: judged right of them.
+    const ButtonFit links = FitButton(shot, Links, Box{46, 0, Cell, Cell});
+    EXPECT_LE(links.maxError, FitChannelError);
+    EXPECT_LE(links.level, 3) << "the left one blinked with the pointer over it";
+    const int level = FitOf(shot, Rechts).level;
+    rechtsHighest = std::max(rechtsHighest, level);
+    rechtsLowest = std::min(rechtsLowest, level);
+  }
+  EXPECT_GE(rechtsHighest, Lit) << "the right one did not blink";
+  EXPECT_LE(rechtsLowest, Dark) << "the right one did not blink";
+
+  MoveTo(300, 100);
+  Image shot;
+  EXPECT_TRUE(GrabUntil(shot, [this](const Image& s) { return FitOf(s, Links).level >= Lit; }))
+      << "the left one did not blink once the pointer left it";
+}
 
 // The window's close box closes nothing: the loop goes on and still takes
 // input, and Escape's release ends it with 0.

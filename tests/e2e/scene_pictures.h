@@ -74,13 +74,14 @@ inline constexpr int SettledDark = 27;       // ... a settled dark one: 1-26
 std::string ButtonsActedOn(const Image& before, const Image& shot);
 // Grabs the window every 30 ms for `ms` milliseconds: empty when throughout
 // the pointer (the non-black box of `pointerArea`) stays `pointerBefore` and
-// ButtonsActedOn(before, shot) is empty, else the first change seen. A
-// hotkey acting would dim Start or light Stop for more than 600 ms; 700 ms
-// covers it.
+// ButtonsActedOn(before, shot) is empty, else the first change seen. Space
+// acting would dim Start for more than 600 ms, Tab Level for some 400 ms;
+// 700 ms covers both.
 std::string WhatActsWithin(Session& session, const Image& before, const Box& pointerArea,
                            const Box& pointerBefore, int ms = 700);
 // Sends what would act on the program if it had the focus: motion by (dx,
-// dy), a left click and the hotkeys of Start (Space) and Stop (Return), each
-// held across a pass; then WhatActsWithin. Empty when none of it acted.
+// dy), a left click and the hotkeys of Start (Space) and Level (Tab), each
+// held across a pass (Stop's, Return, would show nothing with the pointer
+// away); then WhatActsWithin. Empty when none of it acted.
 std::string WhatInputDoes(Session& session, int dx, int dy, const Image& before,
                           const Box& pointerArea, const Box& pointerBefore);
