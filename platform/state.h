@@ -110,6 +110,7 @@ struct PresentFigures {
   std::uint64_t pixelsRedrawn = 0;
   std::uint64_t quadPixels = 0;
   std::uint64_t pixelsPresented = 0;
+  std::uint64_t unseenPresents = 0;
 };
 
 // Most quads a frame's record holds; past it the frame is drawn through.

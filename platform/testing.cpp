@@ -33,7 +33,12 @@ DecodeCost LastDecodeCost() {
 
 PresentStats PresentStatistics() {
   const platform_internal::PresentFigures& f = platform_internal::PlatformRecord().stats;
-  return PresentStats{f.partialPresents, f.pixelsRedrawn, f.quadPixels, f.pixelsPresented};
+  return PresentStats{f.partialPresents, f.pixelsRedrawn, f.quadPixels, f.pixelsPresented,
+                      f.unseenPresents};
+}
+
+bool RepaintPending() {
+  return platform_internal::ServicesRecord().repaintPending;
 }
 
 const char* PresentPathName() {

@@ -33,8 +33,13 @@ struct PresentStats {
   std::uint64_t pixelsRedrawn = 0;    // screen pixels cleared and drawn again (whole: the screen)
   std::uint64_t quadPixels = 0;  // pixels of those each drawn quad can reach, summed over quads
   std::uint64_t pixelsPresented = 0;  // pixels handed to the window system
+  std::uint64_t unseenPresents =
+      0;  // presents neither drawn nor shown: nobody could see the window
 };
 PresentStats PresentStatistics();
+// Whether the window waits for the next present to be drawn again (an
+// expose came while it could not be shown from what is kept).
+bool RepaintPending();
 // The open screen's present path: "whole", "copy" or "picture" (headless:
 // "copy"); "" without a screen.
 const char* PresentPathName();

@@ -121,6 +121,7 @@ int PresentFrame() {
     s.backend->waitPaced();
     FrameWasSkipped();
     s.repaintPending = true;
+    ++PlatformRecord().stats.unseenPresents;
     return 1;
   }
   Batch& batch = PlatformRecord().quads.batch;
