@@ -11,10 +11,10 @@ namespace {
 // buttons are drawn and take input. Their screen positions come from the
 // templates, which put Level left of Stop although Stop is added first.
 constexpr const char* SceneButtons[] = {
-    "Button1zu1links", "ButtonStart", "ButtonStop", "ButtonLevel", "Button1zu1rechts",
+    TemplateLeftOneToOne, TemplateStart, TemplateStop, TemplateLevel, TemplateRightOneToOne,
 };
 
-constexpr int StartGroup = 1;     // "ButtonStart"
+constexpr int StartGroup = 1;     // TemplateStart
 constexpr int BlinkingGroup = 4;  // the two "1 : 1" buttons
 constexpr int StartHoldMs = 400;  // the hold ends in the first pass > 600 ms later
 constexpr int PointerAlpha = 255;

@@ -80,6 +80,16 @@ using ButtonList = CursorList<Button>;
 // Name-keyed map of templates, 512 hash buckets (they do not limit its size).
 struct ButtonTemplates;
 
+// The names of the five templates DefineButtonTemplates makes, left to
+// right on the screen (x 0, 70, 140, 210, 280, y 0, 70 x 70 each). Their
+// groupIds, the results HandleButtonInput gives on their activation, are
+// 4, 1, 2, 3 and 4.
+inline constexpr const char* TemplateLeftOneToOne = "Button1zu1links";    // "1 : 1", Left Shift
+inline constexpr const char* TemplateStart = "ButtonStart";               // Start, Space
+inline constexpr const char* TemplateLevel = "ButtonLevel";               // Level, Tab
+inline constexpr const char* TemplateStop = "ButtonStop";                 // Stop, Return
+inline constexpr const char* TemplateRightOneToOne = "Button1zu1rechts";  // "1 : 1", Right Shift
+
 ButtonTemplates& TheButtonTemplates();  // the program's map
 ButtonList& TheButtonList();            // the program's list of instances
 void ResetButtonContainers();           // releases and recreates both, empty
@@ -87,11 +97,19 @@ void ResetButtonContainers();           // releases and recreates both, empty
 
 Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
 // The template of that name (compared exactly, case matters), created with
-// every field 0 when absent. The record keeps its address while the map lives.
-// Running out of memory here ends the process (std::bad_alloc): it can only
-// happen at start-up.
+// every field 0 when absent: the way to define a template of one's own, and
+// what a misspelt name gives (a button of size 0 that never shows or takes
+// input), so a creation leaves ButtonsError() naming the name and, while the
+// map holds none of the five, DefineButtonTemplates as the missing call. The
+// record keeps its address while the map lives. Running out of memory here
+// ends the process (std::bad_alloc): it can only happen at start-up.
 
 int DefineButtonTemplates();  // fills TheButtonTemplates() with the five templates; 0
+// Leaves ButtonsError() empty.
+
+const char* ButtonsError();
+// What the last FindButtonTemplate that created a record found missing, ""
+// when none did since the last DefineButtonTemplates or reset.
 int AddButton(ButtonList& list, const Button& buttonTemplate);
 // New instance after the cursor (at the front when it is on none, as after
 // any walk that activated nothing), cursor on it, copied from the template

@@ -1,5 +1,6 @@
 // The button containers, the five templates and the making of instances.
 #include <array>
+#include <cstdio>
 #include <forward_list>
 #include <new>
 #include <optional>
@@ -51,8 +52,8 @@ constexpr ButtonRect Cell(float x, float y) {
   return ButtonRect{x, y, 70.0f, 70.0f};
 }
 
-constexpr const char* TemplateNames[5] = {"Button1zu1links", "ButtonStart", "ButtonLevel",
-                                          "ButtonStop", "Button1zu1rechts"};
+constexpr const char* TemplateNames[5] = {TemplateLeftOneToOne, TemplateStart, TemplateLevel,
+                                          TemplateStop, TemplateRightOneToOne};
 
 // clang-format off
 const AnyTemplateRow TemplateTable[] = {
@@ -93,6 +94,7 @@ namespace {
 struct ButtonContainers {
   ButtonTemplates templates;
   ButtonList list;
+  char error[256] = {};  // ButtonsError
 };
 
 ButtonContainers& Containers() {
@@ -115,20 +117,60 @@ void ResetButtonContainers() {
   for (auto& bucket : containers.templates.buckets) bucket.clear();
   containers.list.items.clear();
   containers.list.cursor = containers.list.items.end();
+  containers.error[0] = '\0';
 }
 
-Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name) {
-  auto& bucket = templates.buckets[BucketOf(name)];
-  for (auto& entry : bucket) {
-    if (entry.name == name) return entry.button;
+const char* ButtonsError() {
+  return Containers().error;
+}
+
+namespace {
+
+ButtonTemplates::Entry* FindEntry(ButtonTemplates& templates, const std::string& name) {
+  for (auto& entry : templates.buckets[BucketOf(name)]) {
+    if (entry.name == name) return &entry;
   }
+  return nullptr;
+}
+
+Button& CreateTemplate(ButtonTemplates& templates, const std::string& name) {
+  auto& bucket = templates.buckets[BucketOf(name)];
   return bucket.emplace_front(ButtonTemplates::Entry{name, Button{}}).button;
+}
+
+// A created template is meant (a template of one's own) or a name that
+// missed; only the caller knows which, so the creation is noted, not refused.
+// `definedAny`: the map held one of the five before.
+void NoteCreatedTemplate(const std::string& name, bool definedAny) {
+  char* error = Containers().error;
+  const std::size_t room = sizeof ButtonContainers::error;
+  if (definedAny) {
+    std::snprintf(error, room, "no template named \"%.64s\": made one with every field 0",
+                  name.c_str());
+  } else {
+    std::snprintf(error, room,
+                  "no template named \"%.64s\": made one with every field 0; the map holds "
+                  "none of the five templates (DefineButtonTemplates makes them in "
+                  "TheButtonTemplates(): was it called?)",
+                  name.c_str());
+  }
+}
+
+}  // namespace
+
+Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name) {
+  if (ButtonTemplates::Entry* entry = FindEntry(templates, name)) return entry->button;
+  bool definedAny = false;
+  for (const char* known : TemplateNames) definedAny = definedAny || FindEntry(templates, known);
+  NoteCreatedTemplate(name, definedAny);
+  return CreateTemplate(templates, name);
 }
 
 int DefineButtonTemplates() {
   ButtonTemplates& templates = TheButtonTemplates();
   for (int column = 0; column < 5; ++column) {
-    Button& button = FindButtonTemplate(templates, TemplateNames[column]);
+    ButtonTemplates::Entry* entry = FindEntry(templates, TemplateNames[column]);
+    Button& button = entry ? entry->button : CreateTemplate(templates, TemplateNames[column]);
     for (const AnyTemplateRow& row : TemplateTable) {
       std::visit(
           [&](const auto& r) {
@@ -137,6 +179,7 @@ int DefineButtonTemplates() {
           row);
     }
   }
+  Containers().error[0] = '\0';
   return 0;
 }
 

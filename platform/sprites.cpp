@@ -1,6 +1,7 @@
 // Sprites: images held in memory as RGBA8, their 2D drawing, and the
 // bookkeeping of the GL texture each one becomes when it is first drawn.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "platform/internal.h"
@@ -107,7 +108,16 @@ int CreateSpriteFromImage(int id, const std::uint8_t* image, std::size_t length,
   }
   Image decoded;
   if (!DecodeAny(image, length, decoded)) {
-    SetError("the bytes are no image a registered decoder accepts");
+    static constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const bool png =
+        length >= sizeof PngSignature && std::memcmp(image, PngSignature, sizeof PngSignature) == 0;
+    if (png && !ServicesRecord().png) {
+      SetError(
+          "the bytes are a PNG image, and no PNG decoder is registered: call "
+          "RegisterPngDecoder after InitRuntimeServices");
+    } else {
+      SetError("the bytes are no image a registered decoder accepts");
+    }
     return 0;
   }
   int newId = 0;

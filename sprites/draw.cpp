@@ -161,12 +161,20 @@ void DrawNineSliceLayer(const SpriteObject& object, bool straight, const SpriteL
   }
 }
 
+constexpr const char* UnsetViewRotationReason =
+    "drawn before any SetViewRotation: the view rotation is all zero, so every corner "
+    "projects to (0, 0), the quads to (-0.5, -0.5); call SetViewRotation(0, 0, 0) at start-up";
+
 // Every layer of the object; `clipped`, if not null, is a layer whose quad
 // holds its own clip as the front order writes it.
 void DrawLayers(SpriteObject& object, float x, float y, std::int32_t alpha,
                 const SpriteLayer* clipped) {
   CursorList<SpriteLayer>& layers = object.layers;
-  const bool straight = IsIdentity(object.matrix) && TheSpriteState().viewStraight;
+  SpriteState& state = TheSpriteState();
+  // The unset rotation is all zero, which callers may rely on; the draw goes
+  // on as ever and leaves the reason its corners collapse.
+  if (!state.viewSet) state.error = UnsetViewRotationReason;
+  const bool straight = IsIdentity(object.matrix) && state.viewStraight;
   for (SpriteLayer* layer = CursorFirst(layers); layer != nullptr; layer = CursorNext(layers)) {
     object.position.x = x;
     object.position.y = y;

@@ -52,6 +52,8 @@ int SetViewRotation(float a, float b, float c) {
     straight = straight && (diagonal ? m[i] == 1.0f : m[i] == 0.0f);
   }
   TheSpriteState().viewStraight = straight;
+  TheSpriteState().viewSet = true;
+  TheSpriteState().error = "";
   return 0;
 }
 

@@ -34,6 +34,12 @@ void ResetSprites() {
   CreateSpriteRegistry();
   TheSpriteState().viewRotation = Matrix3{};
   TheSpriteState().viewStraight = false;
+  TheSpriteState().viewSet = false;
+  TheSpriteState().error = "";
+}
+
+const char* SpritesError() {
+  return TheSpriteState().error;
 }
 
 void CreateSpriteRegistry() {
@@ -155,7 +161,10 @@ SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite) {
   }
   *layer = SpriteLayer{};
   layer->sprite = sprite;
-  layer->quad = CreateQuad(AnyId, sprite);
+  // Sprite 0 is no sprite (an image that did not decode): asking for its
+  // quad would only replace the platform's reason why with "sprite 0 does
+  // not exist".
+  layer->quad = sprite != 0 ? CreateQuad(AnyId, sprite) : 0;
   layer->quadPtr = QuadRecord(layer->quad);
   layer->spriteWidth = GetSpriteWidth(sprite);
   layer->spriteHeight = GetSpriteHeight(sprite);

@@ -114,11 +114,13 @@ SpriteObject* CreateSpriteObject(ObjectId id, int width, int height);
 // Null for any other id.
 SpriteObject* LoadSpriteObject(ObjectId id, const std::uint8_t* image, std::size_t length);
 // New object with one layer made from an image file in memory (also when the
-// image does not decode: the layer then has no sprite and no quad). Null when
-// no object could be made.
+// image does not decode: the layer then has no sprite and no quad, and
+// PlatformError says why, as CreateSpriteFromImage left it). Null when no
+// object could be made.
 SpriteLayer* AddSpriteLayer(SpriteObject* object, int sprite);  // new layer after the cursor
-// The layer owns the sprite and a quad made from it; size taken from the first
-// layer. Null when object is no live object or no record could be added; a
+// The layer owns the sprite and a quad made from it (none for sprite 0, no
+// sprite: PlatformError then keeps the reason the sprite is missing); size
+// taken from the first layer. Null when object is no live object or no record could be added; a
 // freed or made-up address is found to be none before anything is written
 // through it, and the sprite then stays the caller's.
 int FreeSpriteObject(ObjectId id);  // releases the object, its sprites and quads; 0
@@ -152,6 +154,14 @@ inline constexpr float FocalLength = 1000.0f;
 
 const Matrix3& ViewRotation();  // the program-wide rotation (all 0 before the first set)
 int SetViewRotation(float a, float b, float c);  // degrees: z by a, then y by b, then x by c; 0
+// Before the first call every corner drawn projects to (0, 0): each draw then
+// leaves SpritesError() naming SetViewRotation as the missing call. A call
+// empties SpritesError().
+
+const char* SpritesError();
+// Why the layer's last draws went wrong although they returned 0, "" when
+// nothing did: so far only a draw before any SetViewRotation. Emptied by
+// SetViewRotation and ResetSprites.
 int ProjectPoint(Vec3& point, const Matrix3& matrix, const Vec3& position, float focalLength);
 // Object matrix, translation, ViewRotation, perspective divide; the point is
 // overwritten with (screen x, screen y, depth). Returns 0.

@@ -19,6 +19,8 @@ struct SpriteState {
   // 1 on the diagonal and zeros of either sign elsewhere, as SetViewRotation
   // (0, 0, 0) leaves it: the projection may then skip the rotation.
   bool viewStraight = false;
+  bool viewSet = false;    // SetViewRotation has run since the last reset
+  const char* error = "";  // SpritesError
 };
 
 // Built on first use and never moved: a SpriteObject's layer cursor may point

@@ -103,6 +103,45 @@ TEST_F(Templates, LookupComparesNamesExactlyAndCreatesZeroedRecords) {
   EXPECT_EQ(At(0), expected);  // colours and sound 0 too, not NoValue
 }
 
+// A created template is what a misspelt name gives as well as a template of
+// one's own: it is still made, and the reason names the name and, while the
+// five are missing, the call that makes them.
+TEST_F(Templates, ACreatedTemplateLeavesItsReason) {
+  Button& early = FindButtonTemplate(TheButtonTemplates(), TemplateStart);
+  EXPECT_EQ(early, Button{}) << "still made, every field 0";
+  const std::string beforeDefining = ButtonsError();
+  EXPECT_NE(beforeDefining.find("\"ButtonStart\""), std::string::npos) << beforeDefining;
+  EXPECT_NE(beforeDefining.find("DefineButtonTemplates"), std::string::npos) << beforeDefining;
+
+  DefineButtonTemplates();
+  EXPECT_STREQ(ButtonsError(), "");
+  EXPECT_EQ(FindButtonTemplate(TheButtonTemplates(), TemplateStart).hotkey, ScanSpace);
+  EXPECT_STREQ(ButtonsError(), "") << "a template found leaves no reason";
+
+  EXPECT_EQ(FindButtonTemplate(TheButtonTemplates(), "ButtonStrat"), Button{});
+  const std::string misspelt = ButtonsError();
+  EXPECT_NE(misspelt.find("\"ButtonStrat\""), std::string::npos) << misspelt;
+  EXPECT_EQ(misspelt.find("DefineButtonTemplates"), std::string::npos)
+      << "the five are defined: " << misspelt;
+
+  ResetButtonContainers();
+  EXPECT_STREQ(ButtonsError(), "");
+}
+
+// The constants are the names the templates are defined under.
+TEST_F(Templates, NamedConstantsNameTheFiveTemplates) {
+  DefineButtonTemplates();
+  const char* names[] = {TemplateLeftOneToOne, TemplateStart, TemplateLevel, TemplateStop,
+                         TemplateRightOneToOne};
+  const int groups[] = {4, 1, 2, 3, 4};
+  for (int i = 0; i < 5; ++i) {
+    const Button& b = FindButtonTemplate(TheButtonTemplates(), names[i]);
+    EXPECT_EQ(b.x, 70 * i) << names[i];
+    EXPECT_EQ(b.groupId, groups[i]) << names[i];
+  }
+  EXPECT_STREQ(ButtonsError(), "") << "none of them was created";
+}
+
 std::string NumberedName(int i) {
   char name[16];
   std::snprintf(name, sizeof name, "t%d", i);

@@ -142,8 +142,8 @@ int main() {
   DefineButtonTemplates();
   HeadlessSetTick(1000);
   ButtonList& list = TheButtonList();
-  AddButton(list, FindButtonTemplate(TheButtonTemplates(), "ButtonStart"));
-  AddButton(list, FindButtonTemplate(TheButtonTemplates(), "ButtonStop"));
+  AddButton(list, FindButtonTemplate(TheButtonTemplates(), TemplateStart));
+  AddButton(list, FindButtonTemplate(TheButtonTemplates(), TemplateStop));
   CheckEqual(0, "buttons", static_cast<double>(list.items.size()), 2);
 
   int number = 0;

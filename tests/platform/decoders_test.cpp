@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "image_builders.h"
 #include "platform/testing.h"
@@ -193,9 +194,15 @@ TEST(DecodersWithoutPng, PngNeedsItsDecoderRegistered) {
   Bytes png = EncodePng(W, H, {.colourType = PNG_COLOR_TYPE_RGBA}, Channels(Rgba, true));
   Bytes bmp = MakeBmp(W, H, {.bitsPerPixel = 24}, Rgba);
   EXPECT_EQ(Decode(png, png.size()), 0);
+  const std::string unregistered = PlatformError();
+  EXPECT_NE(unregistered.find("RegisterPngDecoder"), std::string::npos) << unregistered;
   EXPECT_NE(Decode(bmp, bmp.size()), 0) << "BMP is a base decoder";
   RegisterPngDecoder();
   EXPECT_NE(Decode(png, png.size()), 0);
+  // With the decoder there, a damaged PNG is only that.
+  Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+  EXPECT_EQ(Decode(cut, cut.size()), 0);
+  EXPECT_STREQ(PlatformError(), "the bytes are no image a registered decoder accepts");
   FreeRuntimeServices();
 }
 

@@ -221,6 +221,9 @@ TEST_F(Registry, UndecodableImageGivesAnEmptyLayerThatEveryOperationPasses) {
     SetSpriteObjectSize(4, 70.0f, -1.0f);
     EXPECT_TRUE(Draw(4, 10.0f, 20.0f).empty());
 
+    EXPECT_STREQ(PlatformError(), "the bytes are no image a registered decoder accepts")
+        << "the decode's reason, not one of a quad asked for no sprite";
+
     // The program goes on: another object still draws.
     CreateSpriteObject(5, 8, 8);
     EXPECT_EQ(Draw(5, 0.0f, 0.0f).size(), 1u);

@@ -3,6 +3,8 @@
 // the layer back to that state, as at program start.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "sprites/sprites.h"
 #include "support.h"
 
@@ -32,6 +34,7 @@ using UnsetViewRotationAfterReset = HeadlessSprites;
 TEST_F(UnsetViewRotationAfterReset, ADrawCollapsesLikeOneBeforeAnyRotation) {
   ResetSprites();
   AddSpriteLayer(CreateSpriteObject(0, -1, -1), MakeSprite(70, 70));
+  EXPECT_STREQ(SpritesError(), "");
   const std::vector<RecordedQuad> quads = Draw(0, 10.0f, 20.0f);
   ASSERT_EQ(quads.size(), 1u);
   for (const QuadVertex& v : quads[0].vertices) {
@@ -39,6 +42,16 @@ TEST_F(UnsetViewRotationAfterReset, ADrawCollapsesLikeOneBeforeAnyRotation) {
     EXPECT_EQ(v.y, -0.5f);
     EXPECT_EQ(v.rhw, 1.0f / FocalLength);
   }
+  // The draw goes on as ever; the reason names the call that was missed.
+  const std::string reason = SpritesError();
+  EXPECT_NE(reason.find("SetViewRotation"), std::string::npos) << reason;
+
+  SetViewRotation(0, 0, 0);
+  EXPECT_STREQ(SpritesError(), "");
+  const std::vector<RecordedQuad> straight = Draw(0, 10.0f, 20.0f);
+  ASSERT_EQ(straight.size(), 1u);
+  EXPECT_EQ(straight[0].vertices[0].x, 9.5f);
+  EXPECT_STREQ(SpritesError(), "") << "a draw after the call leaves no reason";
 }
 
 }  // namespace
