@@ -1,5 +1,5 @@
-// The art tool: draws the program's two embedded images with cairo and writes
-// them as PNG files whose every byte is under our control.
+// The art tool: draws the program's two embedded images and its icon with
+// cairo and writes them as PNG files whose every byte is under our control.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,11 @@ struct Image {
 
 Image DrawButtonSheet(const std::string& fontPath);  // 280 x 144; empty image when the font fails
 Image DrawPointer();                                 // 59 x 109 white arrow head
+Image DrawIcon(int size);  // size x size: the lit Start button with the pointer on it
+
+// The sizes of the program's icon (icons/button-bench-SIZE.png), the hicolor
+// theme's usual ones.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // ---------------------------------------------------------------------------
 // Files (png_file.cpp)

@@ -29,7 +29,11 @@ MAKE_ART_BUILD_DIR=$build "$here/build.sh" "$runs/first"
 "$build/make-art" "$runs/second"
 
 status=0
-for image in button_sheet.png pointer.png; do
+images=(button_sheet.png pointer.png)
+for icon in "$repo"/assets/icons/*.png "$runs"/first/icons/*.png; do
+  images+=("icons/$(basename "$icon")")
+done
+for image in $(printf '%s\n' "${images[@]}" | sort -u); do
   if ! cmp "$runs/first/$image" "$runs/second/$image"; then
     echo "$image: two runs of the tool differ"
     status=1

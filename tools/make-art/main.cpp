@@ -1,9 +1,13 @@
-// make-art: draws assets/button_sheet.png and assets/pointer.png.
+// make-art: draws assets/button_sheet.png and assets/pointer.png, and the
+// program's icon in its sizes, assets/icons/button-bench-SIZE.png.
 //
 //   make-art OUTPUT_DIR [--font FILE] [--icc FILE]
 //
 // The output depends only on the code, the font file, the colour profile and
 // the library versions: running it again gives the same bytes.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,6 +63,14 @@ int main(int argc, char** argv) {
   }
   if (!WritePng(pointerPath, pointer, kPointerPixelsPerMetre, profile)) {
     return Fail("cannot write " + pointerPath);
+  }
+  const std::string iconDir = outputDir + "/icons";
+  if (mkdir(iconDir.c_str(), 0755) != 0 && errno != EEXIST) return Fail("cannot make " + iconDir);
+  for (int size : kIconSizes) {
+    std::string iconPath = iconDir + "/button-bench-" + std::to_string(size) + ".png";
+    if (!WritePng(iconPath, DrawIcon(size), kSheetPixelsPerMetre, profile)) {
+      return Fail("cannot write " + iconPath);
+    }
   }
   return 0;
 }

@@ -193,6 +193,7 @@ void DiscPath(cairo_t* cr, const Disc& d, double radius) {
 }
 
 void PaintLabel(cairo_t* cr, cairo_font_face_t* font, const char* label, double cx, double cy) {
+  if (label == nullptr) return;
   cairo_save(cr);
   cairo_set_font_face(cr, font);
   cairo_font_options_t* options = cairo_font_options_create();
@@ -427,5 +428,40 @@ Image DrawButtonSheet(const std::string& fontPath) {
   Image image = ImageFromSurface(surface);
   cairo_surface_destroy(surface);
   cairo_font_face_destroy(font);
+  return image;
+}
+
+Image DrawIcon(int size) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+  // Drawn in a 70 x 70 cell's units, as the sheet's buttons are.
+  cairo_scale(cr, size / double(kCell), size / double(kCell));
+
+  // The lit Start button, without its label (unreadable at the small sizes),
+  // a little up and left of the middle to leave its shadow room.
+  const Disc disc = {34.0, 34.0, 29.5, 29.5};
+  PaintShadow(cr, disc, 0, 0, kCell, kCell);
+  PaintButton(cr, nullptr, nullptr, disc, kColumns[1].litLook, 0, 0);
+
+  // The program's pointer over it, half size, outlined to stand off the face.
+  cairo_save(cr);
+  cairo_translate(cr, 36.0, 32.0);
+  cairo_scale(cr, 0.55, 0.55);
+  cairo_move_to(cr, 5.15, -0.35);
+  cairo_line_to(cr, 17.6, 53.7);
+  cairo_line_to(cr, 45.7, 35.6);
+  cairo_close_path(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 5.0);
+  SetSource(cr, kBlack);
+  cairo_stroke_preserve(cr);
+  SetSource(cr, kWhite);
+  cairo_fill(cr);
+  cairo_restore(cr);
+
+  cairo_destroy(cr);
+  Image image = ImageFromSurface(surface);
+  cairo_surface_destroy(surface);
   return image;
 }
