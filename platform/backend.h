@@ -16,24 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "platform/damage.h"
 #include "platform/platform.h"
 
 namespace platform_internal {
-
-// One step of a frame: a clear (quadCount 0) or a stretch of quads drawn
-// with one texture and one blend pair. No padding, so that two frames
-// compare byte for byte.
-struct FrameStep {
-  std::size_t firstQuad, quadCount;
-  std::uint64_t generation;  // of the texture's contents when the step was recorded
-  int sprite;
-  std::uint32_t texture;  // the sprite's texture name when the step was recorded
-  int blendSrc, blendDst;
-  std::uint32_t clearColour;
-  std::uint32_t padding;  // always 0
-};
 
 // How frames reach the window:
 //   Whole    drawn whole into the back buffer, swapped
@@ -44,6 +33,22 @@ struct FrameStep {
 //            in a texture (clip origin at the top, so rows run as the
 //            window's own do), blitted whole into the back buffer, swapped
 enum class PresentPath { Whole, Copy, Picture };
+// Each path's name, by its value: what BB_PRESENT and HeadlessSetPresentPath
+// take and PresentPathName reports.
+inline constexpr const char* PresentPathNames[] = {"whole", "copy", "picture"};
+inline const char* PathName(PresentPath path) {
+  return PresentPathNames[static_cast<int>(path)];
+}
+// The path of that name; false, `path` untouched, when none has it.
+inline bool PathNamed(const char* name, PresentPath& path) {
+  for (int i = 0; name != nullptr && i < static_cast<int>(std::size(PresentPathNames)); ++i) {
+    if (std::strcmp(name, PresentPathNames[i]) == 0) {
+      path = static_cast<PresentPath>(i);
+      return true;
+    }
+  }
+  return false;
+}
 
 // Every entry is set in both tables. A failing entry returns false (or 0)
 // with the reason set through SetError.

@@ -9,12 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/frame_record.h"
 #include "platform/platform.h"
 
 namespace platform_internal {
-
-struct FrameStep;
-struct FrameRecord;
 
 // Screen pixels, origin top-left, y down; empty when width or height is 0.
 struct ScreenRect {

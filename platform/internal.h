@@ -5,19 +5,27 @@
 // (platform/backend.h).
 #pragma once
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/null/null_backend.h"
-#include "platform/platform.h"
 #include "platform/state.h"
 
 namespace platform_internal {
 
 // ---------------------------------------------------------------------------
 // Services and failures (runtime.cpp); the state record is in state.h
+// ---------------------------------------------------------------------------
+
+// Everything but `settings` back to how the process started. Called by
+// FreeRuntimeServices after it has released what runs.
+void ResetPlatformState();
+
+// ---------------------------------------------------------------------------
+// Failures (failures.cpp), which every file reports and none calls back from
 // ---------------------------------------------------------------------------
 
 void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -27,7 +35,15 @@ void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Called from wherever the backend finds it, inside an Xlib call included.
 [[noreturn]] void DisplayLost(const char* reason);
 
-Tick MonotonicTick();  // milliseconds of the monotonic clock, truncated to 32 bits
+// Milliseconds of the monotonic clock, truncated to 32 bits: the counter's
+// wrap at 2^32 (platform.h, Tick).
+inline Tick MonotonicTick() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                           static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
 
 // ---------------------------------------------------------------------------
 // Window messages (events.cpp)
@@ -52,7 +68,16 @@ void Pump();
 
 // The sprite with that id, null when none. The one found last is asked
 // first, inline: a frame asks for the same one or two over and over.
-Sprite* LookUpSprite(int id);  // through the map; remembered when found
+// Inline, like the limits and the decode cost below, so that the frame
+// record and the decoders read sprite state without calling into sprites.cpp,
+// which calls them.
+inline Sprite* LookUpSprite(int id) {  // through the map; remembered when found
+  Sprites& sprites = PlatformRecord().sprites;
+  auto it = sprites.items.find(id);
+  if (it == sprites.items.end()) return nullptr;
+  sprites.lastFound = LastFound<Sprite>{id, &it->second};
+  return sprites.lastFound.record;
+}
 inline Sprite* FindSprite(int id) {
   const LastFound<Sprite>& last = PlatformRecord().sprites.lastFound;
   return last.record != nullptr && last.id == id ? last.record : LookUpSprite(id);
@@ -72,11 +97,20 @@ struct Image {
 bool DecodeBmp(const std::uint8_t* data, std::size_t length, Image& out);
 bool DecodePng(const std::uint8_t* data, std::size_t length, Image& out);
 inline constexpr std::size_t DecodeAllowance = MaxDecodeOverhead;
-void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed);
+inline void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed) {
+  DecodeCostRecord& cost = PlatformRecord().sprites.lastDecodeCost;
+  cost.peakBytes = std::max(cost.peakBytes, peakBytes);
+  cost.pixelBytes = std::max(cost.pixelBytes, pixelBytes);
+  cost.bytesParsed = std::max(cost.bytesParsed, bytesParsed);
+}
 
 // The sprite limits of platform.h, with the device's largest texture side
 // once a GL context has reported it (MaxSpriteSide until then, and headless).
-bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height);
+inline bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height) {
+  const std::uint64_t side = std::min(MaxSpriteSide, PlatformRecord().sprites.deviceTextureSide);
+  return width > 0 && height > 0 && width <= side && height <= side &&
+         width * height <= static_cast<std::uint64_t>(MaxSpritePixels);
+}
 // Largest texture side of the device, as the GL renderer reports it when its
 // screen opens: sprites are limited to it from now on. Back to MaxSpriteSide
 // when the services end.
@@ -108,7 +142,7 @@ bool RedrawShownFrame();  // into the back buffer; false when it cannot be drawn
 
 // The window lost what it showed: draws the presented frame again at once,
 // or leaves it to the next present when a frame is being drawn or cannot be
-// drawn the same again (window.cpp).
+// drawn the same again (present.cpp).
 void RepaintWindow();
 
 }  // namespace platform_internal

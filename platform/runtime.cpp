@@ -1,5 +1,5 @@
-// Services, the choice of backend, the state record and its reset, failure
-// reasons, the tick counter and sound.
+// Services, the choice of backend, the state record and its reset, the
+// tick counter and sound.
 #include <time.h>
 
 #include <cstdarg>
@@ -17,28 +17,6 @@ void ResetPlatformState() {
   const Settings kept = state.settings;
   state = PlatformState{};
   state.settings = kept;
-}
-
-void SetError(const char* format, ...) {
-  char* lastError = PlatformRecord().settings.lastError;
-  std::va_list args;
-  va_start(args, format);
-  std::vsnprintf(lastError, sizeof Settings::lastError, format, args);
-  va_end(args);
-}
-
-void DisplayLost(const char* reason) {
-  // Once: a handler that trips over the dead connection again ends here.
-  Settings& settings = PlatformRecord().settings;
-  if (settings.displayLost != nullptr && !settings.displayLostReported) {
-    settings.displayLostReported = true;
-    settings.displayLost(reason);
-  }
-  std::fprintf(stderr, "lost the display: %s\n", reason);
-  std::fflush(stderr);
-  // Nothing of SDL, the window or the GL context may run any more, and
-  // neither may what exit() would run on the way out.
-  std::_Exit(1);
 }
 
 }  // namespace platform_internal
@@ -66,15 +44,6 @@ void ReportPresentStats() {
 
 void SetDisplayLostHandler(DisplayLostHandler handler) {
   PlatformRecord().settings.displayLost = handler;
-}
-
-Tick platform_internal::MonotonicTick() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  // Truncating to 32 bits is the counter's wrap at 2^32 (platform.h, Tick).
-  std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                     static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-  return static_cast<std::uint32_t>(ms);
 }
 
 void SelectHeadlessMode() {

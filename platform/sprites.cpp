@@ -62,15 +62,6 @@ bool DecodeAny(const std::uint8_t* data, std::size_t length, Image& image) {
 
 namespace platform_internal {
 
-Sprite* LookUpSprite(int id) {
-  Sprites& sprites = PlatformRecord().sprites;
-  LastFound<Sprite>& last = sprites.lastFound;
-  auto it = sprites.items.find(id);
-  if (it == sprites.items.end()) return nullptr;
-  last = LastFound<Sprite>{id, &it->second};
-  return last.record;
-}
-
 void ForgetAllTextures() {
   auto& sprites = PlatformRecord().sprites.items;
   FlushQuadBatch();
@@ -81,22 +72,8 @@ void ForgetAllTextures() {
   }
 }
 
-bool SpriteSizeAllowed(std::uint64_t width, std::uint64_t height) {
-  const int deviceTextureSide = PlatformRecord().sprites.deviceTextureSide;
-  const std::uint64_t side = std::min(MaxSpriteSide, deviceTextureSide);
-  return width > 0 && height > 0 && width <= side && height <= side &&
-         width * height <= static_cast<std::uint64_t>(MaxSpritePixels);
-}
-
 void SetDeviceTextureLimit(int side) {
   PlatformRecord().sprites.deviceTextureSide = side > 0 ? side : MaxSpriteSide;
-}
-
-void NoteDecodeCost(std::size_t peakBytes, std::size_t pixelBytes, std::size_t bytesParsed) {
-  DecodeCostRecord& lastDecodeCost = PlatformRecord().sprites.lastDecodeCost;
-  lastDecodeCost.peakBytes = std::max(lastDecodeCost.peakBytes, peakBytes);
-  lastDecodeCost.pixelBytes = std::max(lastDecodeCost.pixelBytes, pixelBytes);
-  lastDecodeCost.bytesParsed = std::max(lastDecodeCost.bytesParsed, bytesParsed);
 }
 
 }  // namespace platform_internal

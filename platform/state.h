@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/damage.h"
+#include "platform/frame_record.h"
 #include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
@@ -111,30 +112,9 @@ struct PresentFigures {
   std::uint64_t quadPixels = 0;
   std::uint64_t pixelsPresented = 0;
   std::uint64_t unseenPresents = 0;
+  Damage lastDamage;  // what the last present that swapped drew and showed
 };
 
-// Most quads a frame's record holds; past it the frame is drawn through.
-inline constexpr std::size_t MaxFrameQuads = 8192;
-inline constexpr std::size_t ReservedFrameQuads = 256;  // room taken when a screen opens
-
-// A frame's vertices and steps. Grown as needed and then reused: clear()
-// keeps the capacity, so a frame of the same size as an earlier one
-// allocates nothing.
-struct FrameRecord {
-  std::vector<QuadVertex> vertices;  // 4 per quad
-  std::vector<FrameStep> steps;
-};
-struct Batch {
-  FrameRecord frame;  // since the last present
-  FrameRecord shown;  // the frame on screen, valid while `onScreen`
-  bool onScreen = false;
-  bool overflowed = false;    // the frame outgrew MaxFrameQuads: drawn through, compared no more
-  Damage lastDamage;          // what the last present drew and showed
-  std::size_t drawn = 0;      // steps of `frame` already in the back buffer
-  bool runOpen = false;       // the last step may take more quads
-  std::size_t drawCalls = 0;  // stretches of quads since BeginQuadBatch
-  std::size_t lastDrawCalls = 0;  // of the last EndQuadBatch
-};
 struct BlendPair {
   int src = BlendSrcAlpha, dst = BlendInvSrcAlpha;
 };
@@ -156,7 +136,11 @@ struct Script {
   std::vector<RecordedQuad> recorded;  // one per DisplayQuad since the last clear
   std::uint32_t lastTexture = 0;       // texture names handed out, as a device would
   bool windowShown = true;             // the window in sight
-  const char* lostDisplay = nullptr;   // the next pump loses the display for this reason
+  // The path the next screen reports, and the open screen's: the copy path
+  // unless a test asks for another (HeadlessSetPresentPath).
+  PresentPath nextPath = PresentPath::Copy;
+  PresentPath path = PresentPath::Copy;
+  const char* lostDisplay = nullptr;  // the next pump loses the display for this reason
 };
 
 // What the reset keeps: choices made for the next start, the reason of the
@@ -190,10 +174,6 @@ inline PlatformState platformState;
 inline PlatformState& PlatformRecord() {
   return platformState;
 }
-
-// Everything but `settings` back to how the process started. Called by
-// FreeRuntimeServices after it has released what runs.
-void ResetPlatformState();
 
 // Its services part: what runs, the backend running it, the screen's place.
 inline Services& ServicesRecord() {

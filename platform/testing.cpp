@@ -42,25 +42,16 @@ bool RepaintPending() {
 }
 
 const char* PresentPathName() {
-  using platform_internal::PresentPath;
   const platform_internal::Services& s = platform_internal::ServicesRecord();
   if (!s.screen) return "";
-  switch (s.backend->presentPath()) {
-    case PresentPath::Whole:
-      return "whole";
-    case PresentPath::Copy:
-      return "copy";
-    case PresentPath::Picture:
-      return "picture";
-  }
-  return "";
+  return platform_internal::PathName(s.backend->presentPath());
 }
 
 PresentedDamage LastPresentDamage() {
   using platform_internal::Damage;
   using platform_internal::ScreenRect;
   static_assert(platform_internal::MaxDamageRects <= 8);
-  const Damage& damage = platform_internal::PlatformRecord().quads.batch.lastDamage;
+  const Damage& damage = platform_internal::PlatformRecord().stats.lastDamage;
   PresentedDamage out;
   out.whole = damage.whole;
   out.count = damage.count;

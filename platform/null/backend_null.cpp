@@ -51,6 +51,7 @@ bool OpenScreen(int width, int height) {
     SetError("screen %d x %d is larger than the device shows (%d a side)", width, height, side);
     return false;
   }
+  TheScript().path = TheScript().nextPath;
   return true;
 }
 
@@ -64,10 +65,11 @@ void DrawSteps(const QuadVertex*, std::size_t, const FrameStep*, std::size_t, st
 
 void DrawDamage(const QuadVertex*, std::size_t, const FrameStep*, std::size_t, const Damage&) {}
 
-// It keeps the screen as a copy-sub window does, so the headless runs take
-// the damage path and its figures come out as on X11.
+// By default it keeps the screen as a copy-sub window does, so the headless
+// runs take the damage path and its figures come out as on X11; a test may
+// ask for any other path, whose decisions then run as on a real stack.
 PresentPath Path() {
-  return PresentPath::Copy;
+  return TheScript().path;
 }
 
 std::uint64_t PresentPaced(const Damage& damage) {
@@ -167,6 +169,10 @@ void HeadlessQueueMessage(WindowMessage message) {
 
 void HeadlessSetWindowShown(bool shown) {
   TheScript().windowShown = shown;
+}
+
+int HeadlessSetPresentPath(const char* name) {
+  return PathNamed(name, TheScript().nextPath) ? 1 : 0;
 }
 
 void HeadlessLoseDisplay(const char* reason) {

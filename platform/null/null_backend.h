@@ -37,6 +37,11 @@ void HeadlessQueueMessage(WindowMessage message);
 // The window in sight or out of it (in sight at start), as the window system
 // would report it.
 void HeadlessSetWindowShown(bool shown);
+// The present path the next screen reports ("whole", "copy" or "picture", as
+// PresentPathName names them; "copy" at start): the shared present logic then
+// decides as on a stack with that path. 0, nothing changed, for another name.
+// Kept until the services end.
+int HeadlessSetPresentPath(const char* name);
 // The next pump (PollKeyboard, PollMouse, NextWindowEvent) finds the display
 // lost for `reason`, a string that outlives the call: SetDisplayLostHandler's
 // handler runs, and the process ends.

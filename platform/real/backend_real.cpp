@@ -1,5 +1,6 @@
 // The real backend: an SDL2 window with an OpenGL 3.3 core context, put
-// together from window_sdl.cpp and renderer_gl.cpp.
+// together from window_sdl.cpp, renderer_gl.cpp and the present path open
+// (present_path.cpp).
 #include "platform/real/backend_real.h"
 
 #include <exception>
@@ -7,13 +8,15 @@
 namespace platform_internal {
 namespace {
 
-// The screen is the window's GL context with the renderer's pipeline in it.
+// The screen is the window's GL context with the renderer's pipeline and a
+// present path in it.
 bool OpenScreen(int width, int height) {
   if (!SdlCreateGlContext()) return false;
   bool opened = false;
   try {
-    opened = GlOpenScreen(width, height);
+    opened = GlOpenScreen(width, height) && OpenPresentPath(width, height);
   } catch (const std::exception&) {
+    ClosePresentPath();
     GlCloseScreen();
     SetError("out of memory for the screen");
   }
@@ -22,6 +25,7 @@ bool OpenScreen(int width, int height) {
 }
 
 void CloseScreen() {
+  ClosePresentPath();
   GlCloseScreen();
   SdlDestroyGlContext();
 }
@@ -29,40 +33,23 @@ void CloseScreen() {
 // The device gets the frame's quads from the batch at drawSteps.
 void QuadQueued(const QuadVertex*, int, int, int) {}
 
-// The copy path never swaps: the back buffer keeps the screen, and copies
-// do not wait for the refresh, so it keeps its own deadlines.
-std::uint64_t PresentPaced(const Damage& damage) {
-  switch (GlPresentPath()) {
-    case PresentPath::Copy:
-      GlFinish();
-      SdlWaitPaced();
-      return CopyToWindow(damage);
-    case PresentPath::Picture:
-      GlShowPicture();
-      break;
-    case PresentPath::Whole:
-      break;
-  }
-  SdlSwapPaced();
-  int width = 0, height = 0;
-  SdlDrawableSize(width, height);
-  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+// The present path chosen when the screen opened does the rest
+// (present_path.cpp).
+void DrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                std::size_t stepCount, const Damage& damage) {
+  OpenPath().drawDamage(vertices, quadCount, steps, stepCount, damage);
 }
-
+bool ReadScreen(std::uint8_t* rgba) {
+  return OpenPath().readBack(rgba);
+}
+PresentPath Path() {
+  return OpenPath().path;
+}
+std::uint64_t PresentPaced(const Damage& damage) {
+  return OpenPath().present(damage);
+}
 void PresentNow() {
-  Damage whole;
-  switch (GlPresentPath()) {
-    case PresentPath::Copy:
-      DamageWholeScreen(whole, ServicesRecord().screenWidth, ServicesRecord().screenHeight);
-      CopyToWindow(whole);
-      return;
-    case PresentPath::Picture:
-      GlShowPicture();
-      break;
-    case PresentPath::Whole:
-      break;
-  }
-  SdlSwapNow();
+  OpenPath().repaint();
 }
 
 Tick RealTickCount() {
@@ -84,10 +71,10 @@ const Backend RealBackend = {
     .uploadTexture = GlUploadTexture,
     .deleteTexture = GlDeleteTexture,
     .drawSteps = GlDrawSteps,
-    .drawDamage = GlDrawDamage,
-    .readScreen = GlReadScreen,
+    .drawDamage = DrawDamage,
+    .readScreen = ReadScreen,
     .quadQueued = QuadQueued,
-    .presentPath = GlPresentPath,
+    .presentPath = Path,
     .presentPaced = PresentPaced,
     .waitPaced = SdlWaitPaced,
     .presentNow = PresentNow,

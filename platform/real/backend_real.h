@@ -1,8 +1,9 @@
 // The real backend's two halves, for backend_real.cpp, which puts them
 // behind the backend table: SDL2 (window_sdl.cpp, with video_driver.cpp,
-// scan_codes.cpp and swap_pacing.cpp over the record in sdl.h) and OpenGL
-// 3.3 core (renderer_gl.cpp), with the X error trap and the Mesa environment
-// they need. Only the real backend's files include this.
+// scan_codes.cpp, swap_pacing.cpp, display_watch.cpp and
+// wayland_connection.cpp over the record in sdl.h) and OpenGL 3.3 core (the
+// quad pipeline in renderer_gl.cpp, and the present paths over it), with the
+// X error trap and the Mesa environment they need. Only the real backend's files include this.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ bool SdlWindowShown();      // false while the window is out of sight
 bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
+std::uint64_t SdlDrawablePixels();  // width x height of the drawable: what a swap shows
 int PcScanCodeOf(int sdlScancode);  // PC set-1 code of an SDL scancode, 0 when it has none
 
 // Before SDL starts video: Mesa's threads, its own error lines and a shader
@@ -47,43 +49,79 @@ void ArmCreationTrap();
 const char* DisarmCreationTrap(SDL_Window* window, const char* sdlFailure);
 
 // ---------------------------------------------------------------------------
-// GL (renderer_gl.cpp); only called while the screen is open
+// GL's quad pipeline (renderer_gl.cpp); only called while the screen is open
 // ---------------------------------------------------------------------------
 
-bool GlOpenScreen(int width, int height);  // pipeline ready for a screen of that size
-// Releases the pipeline, the kept picture and its fill, and forgets the present path.
-void GlCloseScreen();
-void GlFinish();  // waits until everything drawn so far is rasterised
+// Pipeline ready for a screen of that size, drawing into the window's back
+// buffer, the screen's place in it black.
+bool GlOpenScreen(int width, int height);
+void GlCloseScreen();  // releases the pipeline
+void GlFinish();       // waits until everything drawn so far is rasterised
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba);  // (re)fills; returns the name
 void GlDeleteTexture(std::uint32_t texture);
-// Draws steps [from, to) straight into the window's back buffer, where the
-// screen sits at (ServicesRecord().screenX, screenY); from 0 also blackens whatever of
-// the drawable lies outside the screen. One draw call per stretch of quads.
+// Frames are drawn from now on into `framebuffer`, of the screen's size with
+// its rows top first (the clip origin at the upper left); 0, as at the
+// screen's opening, into the window's back buffer at the screen's place.
+void GlDrawInto(std::uint32_t framebuffer);
+// Draws steps [from, to) where frames are drawn; from 0 into the window also
+// blackens whatever of the drawable lies outside the screen. One draw call
+// per stretch of quads.
 void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                  std::size_t from, std::size_t to);
-// The damage's rectangles of a frame only (Backend::drawDamage).
+// Clears all the damage's rectangles to one opaque colour at once, in place
+// of a scissored clear of each (a path's own, faster way).
+using ClearRects = void (*)(std::uint32_t colour, const Damage& damage);
+// Draws all steps of a frame where frames are drawn, but only inside the
+// damage's rectangles: each one cleared by the frame's clear (through
+// `clearRects` when given and the rectangles share no pixel), then only the
+// quads that touch it.
 void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
-                  std::size_t stepCount, const Damage& damage);
-bool GlReadScreen(std::uint8_t* rgba);  // as Backend::readScreen
-PresentPath GlPresentPath();            // fixed when the screen opens (Backend::presentPath)
-void GlShowPicture();  // the kept picture into the window's back buffer (Picture only)
+                  std::size_t stepCount, const Damage& damage, ClearRects clearRects);
+// The screen's place in the window's back buffer, RGBA8 rows top first.
+bool GlReadWindow(std::uint8_t* rgba);
+// Fills the scissored area of the bound framebuffer with an opaque colour,
+// alpha kept out of every later draw.
+void GlClearOpaque(std::uint32_t colour);
+// Blackens what of the window's drawable lies outside the screen, if anything.
+void GlBlackenAroundScreen();
+// A screen rectangle (rows top first) as GL's window coordinates: the
+// screen's place added, rows counted up from the drawable's bottom.
+ScreenRect WindowRows(const ScreenRect& r);
 
 // ---------------------------------------------------------------------------
-// The present path (present_path.cpp)
+// The present paths: one row each (present_copy.cpp, present_picture.cpp,
+// present_whole.cpp); the choice among them and the open one
+// (present_path.cpp). A new path is a file with its row, a PresentPath and
+// its name (platform/backend.h), and its place in the choice's order.
 // ---------------------------------------------------------------------------
 
-// The path for the context current now: BB_PRESENT=whole, copy or picture
-// asks for one (a diagnostic: one the stack cannot take falls back as
-// below); otherwise copy where the window can be presented in parts, else
-// the picture where `pictureLayout` (the upside-down texture can be drawn
-// and blitted), else whole.
-PresentPath ChoosePresentPath(bool pictureLayout);
-// Forgets the path chosen and closes the BB_SWAP_LOG file the copy path
-// stamps its presents into (GlCloseScreen).
-void ForgetPresentPath();
-// Copies the damage's rectangles of the back buffer to the window (all of
-// the drawable for a whole-screen damage); returns the pixels copied.
-std::uint64_t CopyToWindow(const Damage& damage);
+struct PresentPathRow {
+  PresentPath path;
+  // Whether the stack under the current context offers the path; makes nothing.
+  bool (*offered)();
+  // Makes what the path needs for a screen of that size, once the pipeline
+  // is ready; false, with nothing left made, where it cannot.
+  bool (*open)(int width, int height);
+  void (*close)();  // releases what open made
+  // Backend::drawDamage, Backend::presentPaced, Backend::presentNow (a
+  // repaint after an expose) and Backend::readScreen on this path.
+  void (*drawDamage)(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
+                     std::size_t stepCount, const Damage& damage);
+  std::uint64_t (*present)(const Damage& damage);
+  void (*repaint)();
+  bool (*readBack)(std::uint8_t* rgba);
+};
+extern const PresentPathRow CopyPath, PicturePath, WholePath;
+
+// Once GlOpenScreen has made the pipeline, opens the path for the context
+// current now: the one BB_PRESENT=<name> asks for (a diagnostic: one the
+// stack cannot take falls back as below), else the first in the order copy,
+// picture, whole that the stack offers and that opens. False, path and
+// pipeline released, when GL failed meanwhile.
+bool OpenPresentPath(int width, int height);
+void ClosePresentPath();  // the open path's close, before GlCloseScreen
+// The open path's row (the whole path's while none is open).
+const PresentPathRow& OpenPath();
 
 }  // namespace platform_internal

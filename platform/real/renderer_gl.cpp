@@ -1,14 +1,15 @@
-// The OpenGL 3.3 core renderer: textures, and the frame's steps drawn
-// straight into the window's back buffer the way Direct3D 9 draws
-// pre-transformed quads.
+// The OpenGL 3.3 core renderer's quad pipeline: textures, and the frame's
+// steps drawn the way Direct3D 9 draws pre-transformed quads, into the
+// window's back buffer or the present path's framebuffer (GlDrawInto; the
+// paths themselves: present_path.cpp).
 //
 // Pixel mapping: the vertex shader adds 0.5 to x and y before mapping to clip
 // space, which undoes Direct3D 9's pixel-centre convention, so a quad given
 // at (10 - 0.5, 20 - 0.5)..(80 - 0.5, 90 - 0.5) covers columns 10..79 and
 // rows 20..89 with texel (i, j) on pixel (10 + i, 20 + j). w = 1 / rhw makes
 // the interpolation perspective-correct. Screen y runs down while GL's runs
-// up, so the framebuffer holds the picture with row 0 at the bottom; the
-// readback accounts for that. The viewport puts the screen at its place in
+// up, so the window's framebuffer holds the picture with row 0 at the
+// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place in
 // the window, and the scissor keeps clears inside it. Positions never come
 // from gl_FragCoord (Mesa can flip it when one program draws into an FBO and
 // the window).
@@ -59,13 +60,9 @@ struct Renderer {
   std::size_t vertexCapacityQuads = 0;
   std::size_t indexCapacityQuads = 0;
   int blendSrc = -1, blendDst = -1;  // pair set on the context
-  PresentPath path = PresentPath::Whole;
-  GLuint picture = 0;             // Picture: the kept picture, rows top first
-  GLuint pictureFramebuffer = 0;  // drawing into it
-  GLuint fill = 0;                // Picture: the screen's size in one clear colour
-  GLuint fillFramebuffer = 0;
-  std::uint32_t fillColour = 0;  // what fill holds, once fillKnown
-  bool fillKnown = false;
+  // Where frames are drawn: 0 the window's back buffer, else the present
+  // path's framebuffer of the screen's size, rows top first (GlDrawInto).
+  GLuint target = 0;
 };
 Renderer gl;
 
@@ -149,7 +146,9 @@ bool BuildProgram() {
 // alpha out of every later draw: where the window's buffer has alpha bits,
 // destination alpha then always reads as 1, as it does on a desktop format
 // without them.
-void ClearOpaque(std::uint32_t colour) {
+}  // namespace
+
+void GlClearOpaque(std::uint32_t colour) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
                static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
@@ -157,6 +156,8 @@ void ClearOpaque(std::uint32_t colour) {
   glClear(GL_COLOR_BUFFER_BIT);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
+
+namespace {
 
 void EnsureCapacity(std::size_t quadCount) {
   if (quadCount > gl.vertexCapacityQuads) {
@@ -215,128 +216,60 @@ void BuildVertexArray() {
   EnsureCapacity(64);
 }
 
-// GL's y of the screen's bottom row in the window's drawable.
-int ScreenBottom() {
+}  // namespace
+
+// GL's rows run up from the drawable's bottom, the screen's down from its top.
+ScreenRect WindowRows(const ScreenRect& r) {
   int drawableWidth = 0, drawableHeight = 0;
   SdlDrawableSize(drawableWidth, drawableHeight);
-  return drawableHeight - ServicesRecord().screenY - gl.height;
+  const Services& s = ServicesRecord();
+  const int screenBottom = drawableHeight - s.screenY - gl.height;
+  return {s.screenX + r.x, screenBottom + gl.height - r.y - r.height, r.width, r.height};
 }
 
-// Blackens what of a larger drawable (a high-density display) lies outside
-// the screen; only then, since on a software rasteriser that costs a pass
-// over the whole drawable.
-void BlackenAroundScreen() {
+// Only where a larger drawable (a high-density display) leaves room outside
+// the screen, since on a software rasteriser that costs a pass over the
+// whole drawable.
+void GlBlackenAroundScreen() {
   int drawableWidth = 0, drawableHeight = 0;
   SdlDrawableSize(drawableWidth, drawableHeight);
-  if (drawableWidth != gl.width || drawableHeight != gl.height || ServicesRecord().screenX != 0 ||
-      ScreenBottom() != 0) {
+  const ScreenRect screen = WindowRows({0, 0, gl.width, gl.height});
+  if (drawableWidth != gl.width || drawableHeight != gl.height || screen.x != 0 || screen.y != 0) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    ClearOpaque(0);
+    GlClearOpaque(0);
     glEnable(GL_SCISSOR_TEST);
   }
 }
 
-// Points the pipeline at where frames are drawn: the kept picture, or the
-// screen's place in the window (a frame drawn there from its start also
+void GlDrawInto(std::uint32_t framebuffer) {
+  gl.target = framebuffer;
+}
+
+namespace {
+
+// Points the pipeline at where frames are drawn: the path's framebuffer, or
+// the screen's place in the window (a frame drawn there from its start also
 // blackens the rest of the drawable).
 void TargetScreen(bool frameStart) {
-  if (gl.path == PresentPath::Picture) {
-    glBindFramebuffer(GL_FRAMEBUFFER, gl.pictureFramebuffer);
+  if (gl.target != 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.target);
     glViewport(0, 0, gl.width, gl.height);
     glScissor(0, 0, gl.width, gl.height);
     return;
   }
-  if (frameStart) BlackenAroundScreen();
+  if (frameStart) GlBlackenAroundScreen();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height);
-  glScissor(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height);
+  const ScreenRect screen = WindowRows({0, 0, gl.width, gl.height});
+  glViewport(screen.x, screen.y, gl.width, gl.height);
+  glScissor(screen.x, screen.y, gl.width, gl.height);
 }
 
-// The scissor for a screen rectangle: the picture's rows run top first (its
-// clip origin is the upper left), the window's bottom first.
+// The scissor for a screen rectangle: a framebuffer of the path's runs top
+// first (its clip origin is the upper left), the window's bottom first.
 void ScissorTo(const ScreenRect& r) {
-  if (gl.path == PresentPath::Picture) {
-    glScissor(r.x, r.y, r.width, r.height);
-  } else {
-    glScissor(ServicesRecord().screenX + r.x, ScreenBottom() + gl.height - r.y - r.height, r.width,
-              r.height);
-  }
-}
-
-// A texture of the screen's size in the layout of the picture, and its
-// framebuffer; false, with nothing made, where the context cannot do it.
-bool MakeScreenTexture(GLuint& texture, GLuint& framebuffer) {
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, gl.width, gl.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-               nullptr);
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete || glGetError() != GL_NO_ERROR) {
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-    framebuffer = texture = 0;
-    return false;
-  }
-  return true;
-}
-
-// The picture: a texture of unsized GL_RGBA filled as GL_BGRA, which llvmpipe
-// keeps in the window's own byte order, drawn with the clip origin at the
-// upper left so that its rows run as the window's do. A y-flipped blit of
-// that layout into the back buffer is a plain copy of rows (about 30 us for
-// 600 x 200, against about 1 ms for every other layout tried); a y flip in
-// the vertex shader instead was not exact where edges pass through pixel
-// centres. False, with nothing left made, where the context cannot do it.
-bool MakePicture() {
-  if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) return false;
-  return MakeScreenTexture(gl.picture, gl.pictureFramebuffer);
-}
-
-void FreePicture() {
-  if (gl.pictureFramebuffer) glDeleteFramebuffers(1, &gl.pictureFramebuffer);
-  if (gl.picture) glDeleteTextures(1, &gl.picture);
-  gl.pictureFramebuffer = gl.picture = 0;
-}
-
-void FreeFill() {
-  if (gl.fillFramebuffer) glDeleteFramebuffers(1, &gl.fillFramebuffer);
-  if (gl.fill) glDeleteTextures(1, &gl.fill);
-  gl.fillFramebuffer = gl.fill = 0;
-  gl.fillKnown = false;
-}
-
-// Clears the damage's rectangles of the picture to one opaque colour by
-// copying them from the fill. Mesa draws a scissored clear as a quad, with
-// all the state that takes (about 50,000 instructions each on llvmpipe, and
-// the quad's shading); an unscaled, unflipped, unscissored blit between two
-// textures of one format is a copy of rows (about 9,000). The fill is
-// cleared whole, a tile clear, when the colour changes. Exact: the fill holds
-// the bytes a clear of the picture would store, alpha 1 included.
-void ClearRectsByCopy(std::uint32_t colour, const Damage& damage) {
-  glDisable(GL_SCISSOR_TEST);
-  if (!gl.fillKnown || gl.fillColour != colour) {
-    glBindFramebuffer(GL_FRAMEBUFFER, gl.fillFramebuffer);
-    ClearOpaque(colour);
-    gl.fillColour = colour;
-    gl.fillKnown = true;
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.fillFramebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.pictureFramebuffer);
-  for (int r = 0; r < damage.count; ++r) {
-    // The picture's rows run top first, as the screen's do.
-    const ScreenRect& rect = damage.rects[r];
-    glBlitFramebuffer(0, 0, rect.width, rect.height, rect.x, rect.y, rect.x + rect.width,
-                      rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, gl.pictureFramebuffer);
-  glEnable(GL_SCISSOR_TEST);
+  const ScreenRect rows = gl.target != 0 ? r : WindowRows(r);
+  glScissor(rows.x, rows.y, rows.width, rows.height);
 }
 
 // True when no two of the damage's rectangles share a pixel (AddDamage leaves
@@ -437,35 +370,16 @@ bool GlOpenScreen(int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   // A new screen starts black, until its first present too.
   TargetScreen(true);
-  ClearOpaque(0);
-  gl.path = ChoosePresentPath(MakePicture());
-  if (gl.path != PresentPath::Picture) FreePicture();
-  // Without the fill, damaged rectangles are cleared by scissored clears. The
-  // copy path goes without: a blit into the window's back buffer is no copy
-  // of rows on llvmpipe and cost more than three scissored clears.
-  if (gl.path == PresentPath::Picture) MakeScreenTexture(gl.fill, gl.fillFramebuffer);
-  if (gl.path == PresentPath::Picture) {
-    glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-    TargetScreen(true);
-    ClearOpaque(0);
-  }
-  if (glGetError() != GL_NO_ERROR) {
-    SetError("OpenGL failed while setting up the screen");
-    GlCloseScreen();
-    return false;
-  }
+  GlClearOpaque(0);
   return true;
 }
 
 void GlCloseScreen() {
-  FreePicture();
-  FreeFill();
   if (gl.program) glDeleteProgram(gl.program);
   if (gl.vertexArray) glDeleteVertexArrays(1, &gl.vertexArray);
   if (gl.vertexBuffer) glDeleteBuffers(1, &gl.vertexBuffer);
   if (gl.indexBuffer) glDeleteBuffers(1, &gl.indexBuffer);
   gl = Renderer{};
-  ForgetPresentPath();
 }
 
 void GlFinish() {
@@ -505,7 +419,7 @@ void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameS
   for (std::size_t i = from; i < to; ++i) {
     const FrameStep& step = steps[i];
     if (step.quadCount == 0) {
-      ClearOpaque(step.clearColour);
+      GlClearOpaque(step.clearColour);
       continue;
     }
     UseBlendPair(step);
@@ -522,7 +436,7 @@ void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameS
 // order and the picture's clears are copied from the fill all at once,
 // before anything else of the frame is drawn into it.
 void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
-                  std::size_t stepCount, const Damage& damage) {
+                  std::size_t stepCount, const Damage& damage, ClearRects clearRects) {
   TargetScreen(false);
   glUseProgram(gl.program);
   glBindVertexArray(gl.vertexArray);
@@ -536,14 +450,14 @@ void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const Frame
       if (step.quadCount != 0) {
         UseBlendPair(step);
         glBindTexture(GL_TEXTURE_2D, step.texture);
-      } else if (disjoint && gl.fill != 0) {
-        ClearRectsByCopy(step.clearColour, damage);
+      } else if (disjoint && clearRects != nullptr) {
+        clearRects(step.clearColour, damage);
         continue;
       }
       for (int r = firstRect; r < endRect; ++r) {
         ScissorTo(damage.rects[r]);
         if (step.quadCount == 0) {
-          ClearOpaque(step.clearColour);
+          GlClearOpaque(step.clearColour);
         } else {
           DrawQuadsTouching(vertices, step.firstQuad, step.quadCount, damage.rects[r]);
         }
@@ -553,33 +467,8 @@ void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const Frame
   TargetScreen(false);
 }
 
-PresentPath GlPresentPath() {
-  return gl.path;
-}
-
-// The back buffer's contents after a swap are undefined here: the whole
-// picture goes in before each one.
-void GlShowPicture() {
-  BlackenAroundScreen();
-  const int x = ServicesRecord().screenX, y = ScreenBottom();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.pictureFramebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, gl.height, gl.width, 0, x, y, x + gl.width, y + gl.height,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glEnable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-bool GlReadScreen(std::uint8_t* rgba) {
+bool GlReadWindow(std::uint8_t* rgba) {
   const std::size_t rowBytes = static_cast<std::size_t>(gl.width) * 4;
-  if (gl.path == PresentPath::Picture && ServicesRecord().frameDrawn) {
-    // The frame under way, in the picture, whose rows already run top first.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.pictureFramebuffer);
-    glReadPixels(0, 0, gl.width, gl.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return glGetError() == GL_NO_ERROR;
-  }
   std::vector<std::uint8_t> bottomUp;
   try {
     bottomUp.resize(rowBytes * gl.height);
@@ -588,8 +477,8 @@ bool GlReadScreen(std::uint8_t* rgba) {
     return false;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadPixels(ServicesRecord().screenX, ScreenBottom(), gl.width, gl.height, GL_RGBA,
-               GL_UNSIGNED_BYTE, bottomUp.data());
+  const ScreenRect screen = WindowRows({0, 0, gl.width, gl.height});
+  glReadPixels(screen.x, screen.y, gl.width, gl.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   for (int row = 0; row < gl.height; ++row) {
     std::memcpy(rgba + rowBytes * row, bottomUp.data() + rowBytes * (gl.height - 1 - row),
                 rowBytes);

@@ -1,6 +1,6 @@
 // The SDL half of the real backend: its one record, and what its files
-// (window_sdl.cpp, video_driver.cpp, scan_codes.cpp, swap_pacing.cpp) offer
-// each other. Only the real backend's files include this.
+// (window_sdl.cpp, video_driver.cpp, scan_codes.cpp, swap_pacing.cpp,
+// display_watch.cpp, wayland_connection.cpp) offer each other. Only the real backend's files include this.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +10,9 @@
 
 #include "platform/pacing.h"
 #include "platform/real/backend_real.h"
+
+struct wl_display;
+struct wl_surface;
 
 namespace platform_internal {
 
@@ -52,14 +55,20 @@ Pacing StartPacing(SDL_Window* window);
 // The window system's side of an open window (display_watch.cpp): a lost
 // connection ends the process through DisplayLost, from inside an Xlib call
 // on X11; whether anyone can see the window.
-void WatchDisplay(SDL_Window* window);  // once the window is made
-void UnwatchDisplay();                  // before it is destroyed
-bool WatchingWayland();                 // the window is a Wayland surface
-void CheckWayland();                    // after each pump: lost? frame event back?
-bool WaylandInputWaiting();             // the Wayland connection has bytes to read
+void WatchDisplay(SDL_Window* window);   // once the window is made
+void UnwatchDisplay();                   // before it is destroyed
+bool WindowInSight(SDL_Window* window);  // false while hidden, minimised, covered or not shown
+
+// The Wayland connection beside SDL's (wayland_connection.cpp); each call
+// does nothing where the window is no Wayland surface.
+void WatchWayland(wl_display* display, wl_surface* surface);  // by WatchDisplay; null: none
+void UnwatchWayland();                                        // by UnwatchDisplay
+bool WatchingWayland();                                       // the window is a Wayland surface
+void PumpWayland();   // SDL's pump again while the connection has bytes to read, boundedly
+void CheckWayland();  // after each pump: lost? frame event back?
 // Sleeps to the deadline while reading whatever the compositor sends.
 void SleepServingWayland(std::int64_t deadlineNs);
-void BeforeSwap();                       // lost? and the frame event asked with this swap
-bool WindowInSight(SDL_Window* window);  // false while hidden, minimised, covered or not shown
+void BeforeSwap();          // lost? and the frame event asked with this swap
+bool WaylandShowsWindow();  // no frame event overdue (true where not on Wayland)
 
 }  // namespace platform_internal

@@ -104,16 +104,9 @@ bool SdlWindowShown() {
   return sdl.window != nullptr && WindowInSight(sdl.window);
 }
 
-// SDL reads at most 4 kB of a Wayland connection a pump, and pumps once a
-// round of SDL_PollEvent: a flood of pointer motion outruns that at 60
-// passes a second, and a compositor cuts off a client whose socket it can
-// no longer write to. Pumped again while bytes wait, up to this many times
-// (a socket's whole buffer) a pass, so that no flood stalls the loop either.
-constexpr int MaxWaylandReads = 64;
-
 void SdlPumpEvents() {
   RawInput& raw = Raw();
-  for (int read = 0; read < MaxWaylandReads && WaylandInputWaiting(); ++read) SDL_PumpEvents();
+  PumpWayland();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -198,6 +191,12 @@ void SdlDestroyGlContext() {
 void SdlDrawableSize(int& width, int& height) {
   width = height = 0;
   if (sdl.window != nullptr) SDL_GL_GetDrawableSize(sdl.window, &width, &height);
+}
+
+std::uint64_t SdlDrawablePixels() {
+  int width = 0, height = 0;
+  SdlDrawableSize(width, height);
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
 }  // namespace platform_internal
