@@ -455,28 +455,49 @@ TEST_P(SceneE2e, InputsThatShowNothing) {
 
 // The "1 : 1" buttons: hovering one pauses its blinking with it lit; a
 // click or its key stops the blinking for good, and it stays dark once the
-// pointer is away.
-TEST_P(SceneE2e, BlinkingPausesWhileHoveredAndStopsOnceClickedOrKeyed) {
+// pointer is away. One is clicked and the other keyed, each way round.
+struct BlinkerCase {
+  const char* name;
+  SceneButton clicked;
+  int overX, nudgedX;  // the pointer over the clicked one, the pointer image clear of its block
+  SceneButton keyed;
+  const char* key;
+};
+const BlinkerCase BlinkerCases[] = {
+    {"LeftClickedRightKeyed", Links, 68, 64, Rechts, "Shift_R"},
+    {"RightClickedLeftKeyed", Rechts, 346, 342, Links, "Shift_L"},
+};
+
+class BlinkerE2e : public SceneFixture,
+                   public ::testing::WithParamInterface<std::tuple<Driver, BlinkerCase>> {
+ protected:
+  void SetUp() override { Begin(std::get<0>(GetParam())); }
+};
+
+TEST_P(BlinkerE2e, BlinkingPausesWhileHoveredAndStopsOnceClickedOrKeyed) {
+  const BlinkerCase& c = std::get<1>(GetParam());
+  const int clicked = c.clicked, keyed = c.keyed;
   // Until its first toggle a blinker is Locked, which hovering does not
   // light; the pointer starts over the left one, which pauses the toggling.
   MoveTo(300, 100);
   Image shot;
-  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) { return FitOf(s, Links).level >= Lit; }))
-      << "the left one never blinked";
-  MoveTo(68, 68);  // over the left one, the pointer image clear of its block but a corner
-  ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) {
-    return FitOf(s, Links).level >= SettledLit;
-  })) << "hovering the left one never lit it";
-  EXPECT_EQ(StaysFor(Links, 700, SettledLit), "") << "blinked while hovered";
+  ASSERT_TRUE(GrabUntil(shot, [this, clicked](const Image& s) {
+    return FitOf(s, clicked).level >= Lit;
+  })) << "the one to click never blinked";
+  MoveTo(c.overX, 68);
+  ASSERT_TRUE(GrabUntil(shot, [this, clicked](const Image& s) {
+    return FitOf(s, clicked).level >= SettledLit;
+  })) << "hovering never lit it";
+  EXPECT_EQ(StaysFor(clicked, 700, SettledLit), "") << "blinked while hovered";
 
   ASSERT_TRUE(ClickLeft(session));
   // Motion taken in the click's own pass would move the pointer before the
   // click is judged: a nudge within the button, shown, comes after it.
-  MoveTo(64, 68);
+  MoveTo(c.nudgedX, 68);
   ASSERT_TRUE(GrabUntil(shot, [this](const Image& s) { return PointerShown(s); }));
   MoveTo(300, 100);
-  ASSERT_TRUE(HoldKey(session, "Shift_R"));
-  for (int index : {Links, Rechts}) {
+  ASSERT_TRUE(HoldKey(session, c.key));
+  for (int index : {clicked, keyed}) {
     SCOPED_TRACE(SceneCells[index].name);
     // Each may still be lit for its 200 ms hold, then fades out.
     ASSERT_TRUE(GrabUntil(shot, [this, index](const Image& s) {
@@ -484,9 +505,16 @@ TEST_P(SceneE2e, BlinkingPausesWhileHoveredAndStopsOnceClickedOrKeyed) {
     })) << "never settled dark";
   }
   // A blinker would light again within some 400 ms.
-  EXPECT_EQ(StaysFor(Links, 1000, -Dark), "") << "the left one, clicked";
-  EXPECT_EQ(StaysFor(Rechts, 1000, -Dark), "") << "the right one, keyed";
+  EXPECT_EQ(StaysFor(clicked, 1000, -Dark), "") << "the one clicked";
+  EXPECT_EQ(StaysFor(keyed, 1000, -Dark), "") << "the one keyed";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachWayRound, BlinkerE2e,
+                         ::testing::Combine(BothDrivers, ::testing::ValuesIn(BlinkerCases)),
+                         [](const auto& info) {
+                           return std::string(DriverName(std::get<0>(info.param))) +
+                                  std::get<1>(info.param).name;
+                         });
 
 // The pointer starts at (0, 0), over the left "1 : 1" button, whose
 // blinking waits until the pointer first leaves it. On X11 only: on Wayland
