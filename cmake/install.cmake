@@ -92,9 +92,11 @@ install(FILES ${PROJECT_BINARY_DIR}/man/button-bench.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${BB_DEBIAN_SOURCE_DIR}/button-bench.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT program)
-foreach(size 16 24 32 48 64 128 256)
-  install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/button-bench-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
+# The icon in each size tools/make-art draws it.
+file(GLOB bb_icons ${PROJECT_SOURCE_DIR}/assets/icons/button-bench-*.png)
+foreach(icon ${bb_icons})
+  string(REGEX REPLACE ".*-([0-9]+)\\.png$" "\\1" size ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
           RENAME button-bench.png COMPONENT program)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${BB_DOC_DIR} COMPONENT program)
