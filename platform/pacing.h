@@ -34,12 +34,18 @@ struct Pacing {
   // that must go on serving a connection meanwhile gives its own, which
   // returns at the deadline or later.
   void (*sleepUntil)(std::int64_t deadline) = nullptr;
+  // The monotonic clock, null for NowNs (a test stands in its own).
+  std::int64_t (*now)() = nullptr;
 };
 
 inline std::int64_t NowNs() {  // the monotonic clock
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * NsPerSecond + now.tv_nsec;
+}
+
+inline std::int64_t NowOf(const Pacing& p) {  // p's clock
+  return p.now != nullptr ? p.now() : NowNs();
 }
 
 // Returns at the monotonic time `deadline` or later. Only a signal is
@@ -63,7 +69,7 @@ inline bool OwnsDeadline(const Pacing& p) {
 // the first frame is shown at once, and far behind after a stall the
 // deadlines run afresh from now.
 inline void SleepToNextDeadline(Pacing& p) {
-  const std::int64_t now = NowNs();
+  const std::int64_t now = NowOf(p);
   p.nextNs = p.nextNs == 0 ? now : p.nextNs + p.periodNs;
   if (now - p.nextNs > p.periodNs) {
     p.nextNs = now;
@@ -80,7 +86,7 @@ inline void SleepToNextDeadline(Pacing& p) {
 // ShortSwapsBeforePacing short swaps in a row; a swap that blocked is the
 // deadline the next pass counts from.
 inline void NoteSwap(Pacing& p, bool owned) {
-  const std::int64_t now = NowNs();
+  const std::int64_t now = NowOf(p);
   if (!p.sleeping) {
     if (!p.waited) {
       bool isShort = p.lastSwapNs != 0 && now - p.lastSwapNs < p.periodNs / 2;
