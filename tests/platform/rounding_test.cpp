@@ -74,4 +74,23 @@ TEST(RoundHalfEven, PinsValuesOutsideTheInt32Range) {
   EXPECT_EQ(RoundHalfEven(2147483520.0f), 2147483520);  // the largest float below 2^31
 }
 
+// The same edges as values known only at run time: the compiler folds a
+// conversion of a literal out of range to the saturated value, while the
+// hardware's conversion of 2^31 gives INT32_MIN, so only these show which
+// branch a value at the edge takes.
+TEST(RoundHalfEven, PinsRunTimeValuesAtTheInt32Edges) {
+  struct Case {
+    float value;
+    std::int32_t rounded;
+  };
+  const Case cases[] = {
+      {2147483648.0f, INT32_MAX},    {-2147483648.0f, INT32_MIN}, {2147483520.0f, 2147483520},
+      {-2147483520.0f, -2147483520}, {4294967296.0f, INT32_MAX},  {-4294967296.0f, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    volatile float atRunTime = c.value;
+    EXPECT_EQ(RoundHalfEven(atRunTime), c.rounded) << c.value;
+  }
+}
+
 }  // namespace
