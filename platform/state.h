@@ -141,6 +141,7 @@ struct Script {
   PresentPath nextPath = PresentPath::Copy;
   PresentPath path = PresentPath::Copy;
   const char* lostDisplay = nullptr;  // the next pump loses the display for this reason
+  bool exposed = false;               // the next pump takes in an expose
 };
 
 // What the reset keeps: choices made for the next start, the reason of the

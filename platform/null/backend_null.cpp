@@ -35,8 +35,15 @@ std::intptr_t WindowHandle() {
 
 void SetRelativeMouse(bool) {}
 
+// What SDL's pump does with the same events.
 void PumpEvents() {
-  if (const char* reason = TheScript().lostDisplay) DisplayLost(reason);
+  Script& script = TheScript();
+  if (const char* reason = script.lostDisplay) DisplayLost(reason);
+  if (script.exposed) {
+    script.exposed = false;
+    RepaintWindow();
+    PushMessage(WindowMessage::Other);
+  }
 }
 
 bool WindowShown() {
@@ -169,6 +176,10 @@ void HeadlessQueueMessage(WindowMessage message) {
 
 void HeadlessSetWindowShown(bool shown) {
   TheScript().windowShown = shown;
+}
+
+void HeadlessExposeWindow() {
+  TheScript().exposed = true;
 }
 
 int HeadlessSetPresentPath(const char* name) {

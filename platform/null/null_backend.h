@@ -37,6 +37,10 @@ void HeadlessQueueMessage(WindowMessage message);
 // The window in sight or out of it (in sight at start), as the window system
 // would report it.
 void HeadlessSetWindowShown(bool shown);
+// The window lost its picture, as an expose event says: the next pump
+// (PollKeyboard, PollMouse, NextWindowEvent) repaints it as the real one
+// does and queues WindowMessage::Other.
+void HeadlessExposeWindow();
 // The present path the next screen reports ("whole", "copy" or "picture", as
 // PresentPathName names them; "copy" at start): the shared present logic then
 // decides as on a stack with that path. 0, nothing changed, for another name.

@@ -168,6 +168,25 @@ TEST_F(Presents, AnExposureBeforeARedrawnTextureIsUsedRepaintsThePresentedOne) {
   EXPECT_EQ(At(20, 20), 0x00FF00u);
 }
 
+// A texture the presented frame shows, uploaded again in mid-frame before
+// anything of the frame is drawn: an expose then must not draw the presented
+// frame again, whose square would show the new contents in its old place.
+TEST_F(Presents, AnExposureAfterAMidFrameReuploadOfAShownTextureShowsNoNewContentsInOldPlaces) {
+  ASSERT_EQ(Present(), 1u);
+  Paint(0xFF00FF00u);  // green
+  BeginQuadBatch();    // no clear: the reading below draws the frame over what is there
+  TransformQuad(quad, 100, 10, 1, 120, 10, 1, 120, 30, 1, 100, 30, 1);
+  DisplayQuad(quad, 0, 0, 255);  // the new contents uploaded now
+  Expose();
+  EXPECT_EQ(At(20, 20), 0xFF0000u) << "the old place with the new contents";
+  EXPECT_EQ(At(110, 20), 0x00FF00u);
+  EndQuadBatch();
+  EXPECT_EQ(PresentFrame(), 1);
+  TransformQuad(quad, 10, 10, 1, 30, 10, 1, 30, 30, 1, 10, 30, 1);
+  EXPECT_EQ(Present(), 1u);
+  EXPECT_EQ(At(20, 20), 0x00FF00u);
+}
+
 std::int64_t NowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

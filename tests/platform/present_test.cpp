@@ -2,6 +2,7 @@
 // costs no swap, and any difference in what a frame would show, however
 // small, makes it swap, at once and exactly once.
 #include <functional>
+#include <string>
 
 #include "platform/testing.h"
 #include "support.h"
@@ -170,5 +171,74 @@ TEST_F(Presents, AFrameAfterANewScreenSwaps) {
   SetUp();
   EXPECT_EQ(Still(), 1u) << "nothing is on the new screen yet";
 }
+
+// The same decisions on each present path, the null backend reporting it.
+class OnEachPath : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform(GetParam()));
+    ASSERT_STREQ(PresentPathName(), GetParam());
+    sprite = CreateBlankSprite(AnyId, 8, 8, SpriteFlagTexture | SpriteFlagAlpha);
+    quad = CreateQuad(AnyId, sprite);
+  }
+  void TearDown() override { FreeRuntimeServices(); }
+
+  // One pass with no clear; the number of swaps it made (0 or 1).
+  static std::uint64_t Present(const std::function<void()>& draw) {
+    const std::uint64_t before = PresentsSwapped();
+    BeginQuadBatch();
+    draw();
+    EndQuadBatch();
+    EXPECT_EQ(PresentFrame(), 1);
+    return PresentsSwapped() - before;
+  }
+  static void Expose() {
+    HeadlessExposeWindow();
+    while (NextWindowEvent() != EventNone) {
+    }
+  }
+  bool Whole() const { return std::string(GetParam()) == "whole"; }
+
+  int sprite = 0, quad = 0;
+};
+
+// The record holds 8,192 quads (platform/frame_record.h); a frame past it is
+// drawn through as it fills and only its tail stays recorded. That tail may
+// equal the frame on screen, but the frame does not: it is presented, and
+// the frame after it has nothing to be compared with.
+TEST_P(OnEachPath, AFramePastTheRecordsBoundIsPresentedWhenItsTailEqualsTheFrameOnScreen) {
+  const auto one = [this] { DisplayQuad(quad, 10, 10, 255); };
+  ASSERT_EQ(Present(one), 1u);
+  ASSERT_EQ(Present(one), 0u);
+  EXPECT_EQ(Present([&] {
+              for (int i = 0; i < 8192; ++i) DisplayQuad(quad, 100 + i % 400, 30 + i / 400, 255);
+              one();
+            }),
+            1u);
+  EXPECT_EQ(Present(one), 1u) << "the screen shows the frame past the bound";
+  EXPECT_EQ(Present(one), 0u);
+}
+
+// An expose shows the presented frame again: from what the path keeps, or on
+// the whole path by drawing it again, which only its textures' contents as
+// presented allow. After a shown texture's re-upload in mid-frame the whole
+// path's repaint waits for the present.
+TEST_P(OnEachPath, AnExposeAfterAMidFrameReuploadOfAShownTextureWaitsOnTheWholePath) {
+  const auto one = [this] { DisplayQuad(quad, 10, 10, 255); };
+  ASSERT_EQ(Present(one), 1u);
+  Expose();
+  EXPECT_FALSE(RepaintPending()) << "between frames, nothing changed";
+  Redraw(sprite, 0xFF00FF00u);
+  BeginQuadBatch();
+  DisplayQuad(quad, 50, 10, 255);  // the new contents uploaded now, nothing drawn yet
+  Expose();
+  EXPECT_EQ(RepaintPending(), Whole());
+  EndQuadBatch();
+  EXPECT_EQ(PresentFrame(), 1);
+  EXPECT_FALSE(RepaintPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OnEachPath, ::testing::Values("copy", "picture", "whole"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "platform/null/null_backend.h"
 #include "platform/platform.h"
 
-inline void StartHeadlessPlatform() {
+// `path`: the present path the screen reports (HeadlessSetPresentPath).
+inline void StartHeadlessPlatform(const char* path = "copy") {
   SelectHeadlessMode();
   ASSERT_EQ(InitRuntimeServices(), 1);
+  ASSERT_EQ(HeadlessSetPresentPath(path), 1) << path;
   RegisterPngDecoder();
   StartSpriteService();
   StartQuadService();
