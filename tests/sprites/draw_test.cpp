@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -481,6 +483,132 @@ TEST_F(Drawing, LayerColourTintsThroughItsLow24BitsOnly) {
       EXPECT_EQ(vertex.colour, 0x40FF0000u) << std::hex << colour;
     }
   }
+}
+
+// The quads a run of calls hands on.
+std::vector<RecordedQuad> Recorded(const std::function<void()>& calls) {
+  ClearRecordedQuads();
+  BeginQuadBatch();
+  calls();
+  EndQuadBatch();
+  std::vector<RecordedQuad> quads;
+  for (std::size_t i = 0; i < RecordedQuadCount(); ++i) quads.push_back(RecordedQuadAt(i));
+  return quads;
+}
+
+// Two layers, the second a nine-slice one, as the twins below need them.
+SpriteObject* Twin(ObjectId id) {
+  SpriteObject* object = CreateSpriteObject(id, -1, -1);
+  AddSpriteLayer(object, MakeSprite(70, 70));
+  SpriteLayer* sliced = AddSpriteLayer(object, MakeSprite(40, 30));
+  sliced->nineSlice = 1;
+  sliced->marginLeft = sliced->marginTop = 4;
+  sliced->marginRight = 6;
+  sliced->marginBottom = 5;
+  return object;
+}
+
+int LayerIndexOf(SpriteObject& object, int sprite) {
+  int index = 0;
+  for (const SpriteLayer& layer : object.layers.items) {
+    if (layer.sprite == sprite) return index;
+    ++index;
+  }
+  return -1;
+}
+
+int CursorIndex(SpriteObject& object) {
+  return static_cast<int>(std::distance(object.layers.items.begin(), object.layers.cursor));
+}
+
+// The calls on an object already resolved against the same calls by id on a
+// twin, and ClipAndDrawSpriteObject against SetLayerClip then
+// DrawSpriteObject: the same state left, the same quads handed on, bit for
+// bit; and what the setters leave is what their contract says.
+TEST_F(Drawing, CallsOnAResolvedObjectDoWhatTheirFormsByIdDo) {
+  struct Case {
+    const char* name;
+    float width, height;  // the object's size; height -1: the width
+    float clip[4];        // x -1: the whole sprite
+    int layer;            // the layer the setters address
+    std::int64_t colour;
+    float x, y;
+  };
+  const Case cases[] = {
+      {"front, whole sprite", 70, 70, {-1, 0, 0, 0}, 0, 0x00123456, 12, 7},
+      {"front, halves to even", 70, -1, {2.5f, 3.5f, 20.5f, 11.5f}, 0, 0x7F00FF00, 12.5f, 7.25f},
+      {"mirrored", -70, 70, {4, 5, 30, 20}, 0, 0xFF0000, 300, 40},
+      {"upside down", 70, -70, {4.4f, 5.6f, 30, 20}, 0, 0x10203040, 100, 150},
+      {"signed zeros", -0.0f, 0.0f, {-0.0f, 0.0f, -0.0f, 0.5f}, 0, 0, -0.0f, -0.0f},
+      {"the nine-slice layer", 90, 60, {1.5f, 2.5f, 38, 28}, 1, 0x00ABCDEF, 50, 60},
+      {"no such layer", 70, 70, {3, 3, 10, 10}, 5, 0x123, 20, 20},
+      {"clip past int32", 70, 70, {3e9f, -3e9f, 2147483648.0f, 1}, 0, 0x1, 20, 20},
+  };
+  for (const Case& c : cases) {
+    ResetSprites();
+    SetViewRotation(0, 0, 0);
+    SpriteObject* fast = Twin(1);
+    SpriteObject* slow = Twin(2);
+    const float* k = c.clip;
+    const auto fastQuads = Recorded([&] {
+      SetSpriteObjectSizeOf(fast, c.width, c.height);
+      SetLayerColorOf(fast, c.colour, c.layer);
+      SetLayerClipOf(fast, k[0], k[1], k[2], k[3], c.layer);
+      ClipAndDrawSpriteObject(fast, k[0], k[1], k[2], k[3], c.x, c.y, 200);
+      DrawSpriteObjectOf(fast, c.x + 1, c.y, 128);
+    });
+    const auto slowQuads = Recorded([&] {
+      SetSpriteObjectSize(2, c.width, c.height);
+      SetLayerColor(2, c.colour, c.layer);
+      SetLayerClip(2, k[0], k[1], k[2], k[3], c.layer);
+      SetLayerClip(2, k[0], k[1], k[2], k[3], 0);
+      DrawSpriteObject(2, c.x, c.y, 200);
+      DrawSpriteObject(2, c.x + 1, c.y, 128);
+    });
+    ASSERT_EQ(fastQuads.size(), slowQuads.size()) << c.name;
+    ASSERT_EQ(fastQuads.size(), 20u) << c.name << ": both layers drawn twice";
+    for (std::size_t q = 0; q < fastQuads.size(); ++q) {
+      const RecordedQuad &a = fastQuads[q], &b = slowQuads[q];
+      EXPECT_EQ(std::memcmp(a.vertices, b.vertices, sizeof a.vertices), 0)
+          << c.name << ", quad " << q;
+      EXPECT_EQ(LayerIndexOf(*fast, a.sprite), LayerIndexOf(*slow, b.sprite)) << c.name;
+      EXPECT_EQ(a.blendSrc, b.blendSrc) << c.name;
+      EXPECT_EQ(a.blendDst, b.blendDst) << c.name;
+    }
+    EXPECT_EQ(CursorIndex(*fast), CursorIndex(*slow)) << c.name;
+    EXPECT_EQ(std::memcmp(&fast->position, &slow->position, sizeof(Vec3)), 0) << c.name;
+    EXPECT_EQ(Bits(fast->width), Bits(c.width)) << c.name;
+    EXPECT_EQ(Bits(fast->height), Bits(c.height == -1.0f ? c.width : c.height)) << c.name;
+    int index = 0;
+    for (auto a = fast->layers.items.begin(), b = slow->layers.items.begin();
+         a != fast->layers.items.end(); ++a, ++b, ++index) {
+      const std::int32_t want[4] = {a->clipX, a->clipY, a->clipW, a->clipH};
+      const std::int32_t got[4] = {b->clipX, b->clipY, b->clipW, b->clipH};
+      EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << c.name << ", layer " << index;
+      EXPECT_EQ(a->color, b->color) << c.name << ", layer " << index;
+      if (index != c.layer && index != 0) continue;
+      if (k[0] == -1.0f) {
+        EXPECT_EQ(a->clipW, a->spriteWidth) << c.name;
+        EXPECT_EQ(a->clipH, a->spriteHeight) << c.name;
+      } else {
+        EXPECT_EQ(a->clipX, RoundHalfEven(k[0])) << c.name;
+        EXPECT_EQ(a->clipW, RoundHalfEven(k[2])) << c.name;
+      }
+      if (index == c.layer) {
+        EXPECT_EQ(a->color, (c.colour & 0xFF000000LL) == 0 ? c.colour | 0xFF000000LL : c.colour)
+            << c.name;
+      }
+    }
+  }
+  // Null: nothing done, nothing drawn.
+  const auto none = Recorded([] {
+    EXPECT_EQ(SetSpriteObjectSizeOf(nullptr, 1, 1), 0);
+    EXPECT_EQ(SetLayerColorOf(nullptr, 1, 0), 0);
+    EXPECT_EQ(SetLayerClipOf(nullptr, 0, 0, 1, 1, 0), 0);
+    EXPECT_EQ(ClipAndDrawSpriteObject(nullptr, 0, 0, 1, 1, 0, 0, 255), 0);
+    EXPECT_EQ(DrawSpriteObjectOf(nullptr, 0, 0, 255), 0);
+  });
+  EXPECT_TRUE(none.empty());
 }
 
 TEST_F(Drawing, AllocatesNothing) {
