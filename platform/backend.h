@@ -76,9 +76,10 @@ struct Backend {
   std::uint32_t (*uploadTexture)(std::uint32_t texture, int width, int height,
                                  const std::uint8_t* rgba);
   void (*deleteTexture)(std::uint32_t texture);
-  // Draws steps [from, to) into the window's back buffer; from 0 also
-  // blackens whatever of the drawable lies outside the screen. One draw call
-  // per stretch of quads.
+  // Draws steps [from, to) where the present path has frames drawn (the
+  // window's back buffer, or the picture path's texture); from 0 into the
+  // back buffer also blackens whatever of the drawable lies outside the
+  // screen. One draw call per stretch of quads.
   void (*drawSteps)(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                     std::size_t from, std::size_t to);
   // Draws all steps of a frame, but only inside the damage's rectangles (each
@@ -87,8 +88,10 @@ struct Backend {
   void (*drawDamage)(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                      std::size_t stepCount, const Damage& damage);
   // The screen as it stands, RGBA8 rows top first: the frame under way where
-  // one was drawn since the last present, else what was presented; false
-  // when the backend has none.
+  // one was drawn since the last present; else what the last present left
+  // where frames are drawn, which is what was presented on the copy path and
+  // on a single-buffered window (the tests'), and undefined after a swap
+  // elsewhere. False when the backend has none.
   bool (*readScreen)(std::uint8_t* rgba);
   // A quad joined the frame, as the device will get it (DisplayQuad): the
   // null backend's recorder keeps it; the real one waits for drawSteps.

@@ -58,7 +58,7 @@ enum BlendCode : int {
 };
 
 // ---------------------------------------------------------------------------
-// Services
+// Services (platform/runtime.cpp; failures: platform/failures.cpp)
 // ---------------------------------------------------------------------------
 
 int InitRuntimeServices();  // base services and the BMP decoder; 1 on success
@@ -93,7 +93,7 @@ using DisplayLostHandler = void (*)(const char* reason);
 void SetDisplayLostHandler(DisplayLostHandler handler);
 
 // ---------------------------------------------------------------------------
-// Window and window events
+// Window (platform/window.cpp) and window events (platform/events.cpp)
 // ---------------------------------------------------------------------------
 
 int OpenMainWindow(int number, int x, int y, int width, int height, const char* title);
@@ -114,7 +114,7 @@ int NextWindowEvent();  // one event code per call, never waits
 enum class WindowMessage { LeftRelease, Close, Motion, Other };
 
 // ---------------------------------------------------------------------------
-// Screen
+// Screen (platform/window.cpp; presenting: platform/present.cpp)
 // ---------------------------------------------------------------------------
 
 int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
@@ -124,21 +124,26 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
 // beyond its largest texture side).
 
 void ClearScreen(std::uint32_t colour);  // fills the screen (clear form, 0x00RRGGBB)
-int PresentFrame();                      // shows the frame, paced to the display's refresh; 1
-// Asks for swap interval 1 (on Wayland for none, reading the connection
-// while it waits); where swapping does not block it sleeps until the next
-// refresh tick (absolute deadlines, 60 Hz when the rate is unknown).
-// A frame whose clears, quads, textures (contents included) and blend pairs
-// equal the frame on screen is neither drawn nor swapped, but waits for its
-// refresh tick all the same. After a present the screen holds nothing
-// defined until the next clear. Whenever the window needs repainting, the
-// last presented frame is shown again. While nobody can see the window
-// (unmapped, minimised, fully covered, or not shown by the compositor)
-// nothing is drawn or swapped, the refresh tick is waited for all the same,
-// and the first present once it is back draws and swaps the whole frame.
+int PresentFrame();  // shows the frame on the display's next refresh; 1, 0 with no screen open
+// - Paced: swap interval 1 is asked for (on Wayland none, the sleep reading
+//   the connection); where swaps return at once it sleeps to deadlines one
+//   refresh period apart (60 Hz when the rate is unknown), afresh after a stall.
+// - A frame whose clears, quads, textures (contents included) and blend pairs
+//   equal the frame on screen is neither drawn nor shown, and waits for its
+//   deadline all the same.
+// - Where the stack keeps the picture on screen, a changed frame is drawn and
+//   shown only inside the rectangles where it can differ.
+// - After a present the screen holds nothing defined until the next clear.
+// - A window that needs repainting shows the last presented frame again: at
+//   once, or with the next present while a frame is under way or a texture
+//   it showed has other contents now.
+// - While nobody can see the window (unmapped, minimised, fully covered, or
+//   not shown by the compositor) nothing is drawn or shown, the deadline is
+//   waited for all the same, and the first present once it is back draws and
+//   shows the whole frame.
 
 // ---------------------------------------------------------------------------
-// Sprites
+// Sprites (platform/sprites.cpp; the decoders: platform/decode/)
 // ---------------------------------------------------------------------------
 
 // Largest sprite: at most MaxSpriteSide pixels a side, at most MaxSpritePixels
@@ -166,7 +171,7 @@ int SpriteExists(int sprite);                                     // 1 when the 
 int FreeSprite(int sprite);  // releases the sprite and its texture; 0
 
 int BeginSpriteDrawing(int sprite);  // 2D drawing goes into that sprite; 1 on success
-int SetDrawingMode(int mode);        // DrawModeReplace: DrawBox replaces pixels; 0
+int SetDrawingMode(int mode);        // any mode: DrawBox replaces pixels, the one mode offered; 0
 int DrawingWidth();                  // width of the sprite drawn into, 0 when none
 int DrawingHeight();                 // height of the sprite drawn into, 0 when none
 int DrawBox(int x, int y, int width, int height, std::uint32_t colour);
@@ -178,7 +183,7 @@ int EndDrawing();  // ends drawing; the texture is uploaded again before its nex
 const std::uint8_t* SpritePixels(int sprite);
 
 // ---------------------------------------------------------------------------
-// Textured quads
+// Textured quads (platform/quads.cpp; the frame's record: platform/frame_record.cpp)
 // ---------------------------------------------------------------------------
 
 // One pre-transformed vertex as the device takes it: 28 bytes.
@@ -212,11 +217,13 @@ int TransformQuad(int quad, float x1, float y1, float z1, float x2, float y2, fl
 
 int DisplayQuad(int quad, int x, int y, int alpha);
 // Copies the four vertices into the frame's batch, offset by (x, y), with
-// (alpha & 0xFF) in bits 24-31 of each colour, and returns; the record is not
-// changed. Draws as the strip 0-1-2, 2-1-3 with the blend pair in force.
-// No-op for an unknown id. 0. Out of memory for the frame's record, the
-// frame so far is drawn at once (and compared no more); with no room at all
-// the quad is dropped, with PlatformError saying so.
+// (alpha & 0xFF) ORed into bits 24-31 of each colour (which CreateQuad
+// leaves 0), and returns; the record is not changed. A quad whose four
+// alphas come out 0 under a blend pair for which that leaves the screen as
+// it is stays out of the batch (the null backend's recorder still gets it). Draws as the strip
+// 0-1-2, 2-1-3 with the blend pair in force. No-op for an unknown id. 0. Out of memory for the
+// frame's record, the frame so far is drawn at once (and compared no more); with no room at all the
+// quad is dropped, with PlatformError saying so.
 
 int SetQuadBlending(int sourceFactor, int destinationFactor);  // blend codes; 0
 // In force for every later quad, also in later frames. 5 / 6 at start.
@@ -227,7 +234,7 @@ int EndQuadBatch();    // hands the batch to the device, one draw per run; 0
 // A run is a stretch of quads with one texture and one blend pair.
 
 // ---------------------------------------------------------------------------
-// Keyboard and mouse
+// Keyboard and mouse (platform/input.cpp)
 // ---------------------------------------------------------------------------
 
 // PC scan codes used by the program.
@@ -254,7 +261,7 @@ int PointerX();  // pointer position in screen pixels, 0 before the first poll
 int PointerY();  // the same for y
 
 // ---------------------------------------------------------------------------
-// Sound and time
+// Sound and time (platform/runtime.cpp)
 // ---------------------------------------------------------------------------
 
 int PlaySound(int sound);  // plays a loaded sound; nothing for an id without one; 0

@@ -92,14 +92,15 @@ int StartService(bool Services::*flag) {
     SetError("the base services are not running");
     return 0;
   }
-  s.*flag = true;
+  if (flag != nullptr) s.*flag = true;
   return 1;
 }
 
 }  // namespace
 
+// Sprites need nothing but the base services: no flag, only the check.
 int StartSpriteService() {
-  return StartService(&Services::sprites);
+  return StartService(nullptr);
 }
 
 int StartQuadService() {

@@ -173,9 +173,8 @@ int BeginSpriteDrawing(int sprite) {
   return 1;
 }
 
-int SetDrawingMode(int mode) {
-  SpriteDrawing& drawing = PlatformRecord().sprites.drawing;
-  drawing.mode = mode;
+// Only replacing is offered (DrawBox), so the mode changes nothing.
+int SetDrawingMode(int /*mode*/) {
   return 0;
 }
 

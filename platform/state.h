@@ -23,7 +23,6 @@ struct Services {
   bool base = false;                      // InitRuntimeServices succeeded
   const Backend* backend = &NullBackend;  // the running services' backend
   bool png = false;
-  bool sprites = false;
   bool quads = false;
   bool keyboard = false;
   bool mouse = false;
@@ -82,8 +81,7 @@ struct Sprite {
   std::uint64_t generation = 0;      // of the uploaded contents; unique across sprites, 0 before
 };
 struct SpriteDrawing {
-  int sprite = 0;  // 0: not drawing
-  int mode = 0;
+  int sprite = 0;        // 0: not drawing
   bool changed = false;  // a box was drawn since BeginSpriteDrawing
 };
 // The last record found, kept because a frame asks for the same one or two

@@ -41,7 +41,8 @@ PresentStats PresentStatistics();
 // expose came while it could not be shown from what is kept).
 bool RepaintPending();
 // The open screen's present path: "whole", "copy" or "picture" (headless:
-// "copy"); "" without a screen.
+// the one HeadlessSetPresentPath asked for, "copy" unless); "" without a
+// screen.
 const char* PresentPathName();
 
 // The screen rectangles the last swapping present drew and showed (screen

@@ -51,7 +51,8 @@ int HeadlessSetPresentPath(const char* name);
 // handler runs, and the process ends.
 void HeadlessLoseDisplay(const char* reason);
 
-// The recorder: one entry per DisplayQuad that reached the batch.
+// The recorder: one entry per DisplayQuad of a live quad and sprite, those
+// left out of the batch for their alpha 0 included.
 struct RecordedQuad {
   QuadVertex vertices[4];  // as handed to the device (offset and alpha applied)
   int sprite;              // texture source

@@ -14,10 +14,10 @@
 namespace platform_internal {
 namespace {
 
-// Mesa maps a sparse index of about 1.3 MB in its shader cache directory and
-// writes into it at the first shader compile; on a file system that cannot
-// give it those blocks the process dies of SIGBUS. Room for the index with
-// some to spare.
+// Mesa maps a sparse index in its shader cache directory and writes into it
+// at the first shader compile; on a file system that cannot give it those
+// blocks the process dies of SIGBUS. Room for the index with some to spare
+// (its size: docs/architecture.md).
 constexpr unsigned long long ShaderCacheRoom = 4ull << 20;
 
 // The directory Mesa would use, as Mesa finds it: $XDG_CACHE_HOME, else the
@@ -56,8 +56,8 @@ void PrepareMesaEnvironment() {
   setenv("LP_NUM_THREADS", "0", 0);
   // libGL's own error lines; what failed reaches the user as our one line.
   setenv("LIBGL_DEBUG", "quiet", 0);
-  // The shader cache saves about 60 ms of start-up on llvmpipe (85 against
-  // 147 ms to the first frame), so it stays on wherever it can work.
+  // The shader cache shortens the start-up on llvmpipe (by how much:
+  // docs/architecture.md), so it stays on wherever it can work.
   for (const char* chosen : {"MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE",
                              "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"}) {
     if (std::getenv(chosen) != nullptr) return;

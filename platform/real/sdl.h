@@ -1,6 +1,7 @@
 // The SDL half of the real backend: its one record, and what its files
 // (window_sdl.cpp, video_driver.cpp, scan_codes.cpp, swap_pacing.cpp,
-// display_watch.cpp, wayland_connection.cpp) offer each other. Only the real backend's files include this.
+// display_watch.cpp, wayland_connection.cpp) offer each other. Only the real backend's files
+// include this.
 #pragma once
 
 #include <SDL.h>
@@ -48,8 +49,9 @@ std::string WaylandDisplayName();
 void ReadPcKeys(std::uint8_t* pcKeys);
 
 // Pacing for a window whose context was just made current: the display's
-// refresh period, and swap interval 1 asked for, sleeping to deadlines where
-// it is refused (swap_pacing.cpp).
+// refresh period; on X11 swap interval 1 asked for, sleeping to deadlines
+// where it is refused; on Wayland swap interval 0 and always sleeping, the
+// sleep reading the connection (swap_pacing.cpp).
 Pacing StartPacing(SDL_Window* window);
 
 // The window system's side of an open window (display_watch.cpp): a lost
