@@ -21,21 +21,14 @@
 
 #include "platform/damage.h"
 #include "platform/platform.h"
+#include "platform/present_choice.h"
 
 namespace platform_internal {
 
-// How frames reach the window:
-//   Whole    drawn whole into the back buffer, swapped
-//   Copy     drawn into the back buffer only where they changed, never
-//            swapped, those rectangles copied to the window (GLX copy-sub;
-//            SDL's offscreen window shows its one buffer as it is drawn)
-//   Picture  drawn only where they changed into a picture kept upside down
-//            in a texture (clip origin at the top, so rows run as the
-//            window's own do), blitted whole into the back buffer, swapped
-enum class PresentPath { Whole, Copy, Picture };
+// How frames reach the window: PresentPath (platform/present_choice.h).
 // Each path's name, by its value: what BB_PRESENT and HeadlessSetPresentPath
 // take and PresentPathName reports.
-inline constexpr const char* PresentPathNames[] = {"whole", "copy", "picture"};
+inline constexpr const char* PresentPathNames[] = {"whole", "copy", "picture", "swap"};
 inline const char* PathName(PresentPath path) {
   return PresentPathNames[static_cast<int>(path)];
 }

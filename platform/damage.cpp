@@ -184,4 +184,28 @@ Damage FrameDamage(const FrameRecord& shown, const FrameRecord& next, int width,
   return damage;
 }
 
+void NoteSwapDamage(DamageHistory& history, const Damage& damage) {
+  for (int i = MaxTrackedAge - 2; i > 0; --i) history.recent[i] = history.recent[i - 1];
+  history.recent[0] = damage;
+  history.count = std::min(history.count + 1, MaxTrackedAge - 1);
+}
+
+Damage DamageSinceAge(const DamageHistory& history, const Damage& next, int age, int width,
+                      int height) {
+  Damage damage = next;
+  if (age <= 0 || age > MaxTrackedAge || age - 1 > history.count) {
+    DamageWholeScreen(damage, width, height);
+    return damage;
+  }
+  for (int i = 0; i < age - 1 && !damage.whole; ++i) {
+    const Damage& older = history.recent[i];
+    if (older.whole) {
+      DamageWholeScreen(damage, width, height);
+      break;
+    }
+    for (int r = 0; r < older.count; ++r) AddDamage(damage, older.rects[r], width, height);
+  }
+  return damage;
+}
+
 }  // namespace platform_internal

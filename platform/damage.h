@@ -41,6 +41,31 @@ void DamageWholeScreen(Damage& damage, int width, int height);
 // covering the screen makes the damage whole. Never allocates.
 void AddDamage(Damage& damage, ScreenRect rect, int width, int height);
 
+// The damage of the last presents, for a back buffer that holds an older
+// frame than the one on screen (the swap path, by the buffer's age): the
+// buffer `age` swaps old holds the frame presented `age` - 1 presents before
+// the one on screen, so bringing it to the next frame takes the next
+// frame's damage and that of the age - 1 presents since. Kept from the
+// screen's opening; MaxTrackedAge presents back at most (triple buffering
+// reports 3).
+inline constexpr int MaxTrackedAge = 4;
+struct DamageHistory {
+  // recent[0]: of the last present, which made the frame on screen.
+  Damage recent[MaxTrackedAge - 1];
+  int count = 0;  // entries of `recent` that hold a present's damage
+};
+
+// A swap presented `damage` (whole for any present drawn whole, none for
+// one that showed the frame on screen again): it becomes recent[0].
+void NoteSwapDamage(DamageHistory& history, const Damage& damage);
+
+// What to redraw into a back buffer `age` swaps old for a frame that differs
+// from the one on screen by `next`: `next` with the damage of the last
+// age - 1 presents; the whole screen for age 0 (contents undefined), an age
+// past MaxTrackedAge, or one reaching back before the history starts.
+Damage DamageSinceAge(const DamageHistory& history, const Damage& next, int age, int width,
+                      int height);
+
 // The pixels a quad's triangles can reach, widened by one pixel on every side
 // for the rasteriser's snapping, clipped to the screen (possibly empty).
 // False when no such bound exists: a vertex not finite, or behind the eye

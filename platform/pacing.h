@@ -9,6 +9,13 @@
 //
 // A pass swaps through SwapPaced, or, when its frame is on screen already,
 // waits through WaitWithoutSwap.
+//
+// Frame events (Wayland): a compositor sends each surface a frame event when
+// it is a good time to draw the next frame, in step with its own repaints.
+// Given a way to wait for it (sleepUntilFrameEvent), the pass after a swap
+// ends at the frame event asked with that swap instead of a deadline, and
+// the deadlines stay as the fallback: for a pass after one without a swap
+// (nothing was asked), and for an event that does not come.
 #pragma once
 
 #include <time.h>
@@ -23,6 +30,12 @@ inline constexpr std::int64_t NsPerSecond = 1000000000;
 // Swaps returning at once this many times in a row switch to sleeping.
 inline constexpr int ShortSwapsBeforePacing = 8;
 
+// Periods after the last pass's end that a frame event is waited for. A
+// compositor that repaints at the display's rate sends it about one period
+// after the swap that asked for it; a fallback at one period would race it
+// and put every other frame out of step.
+inline constexpr int FrameEventPeriods = 2;
+
 struct Pacing {
   bool sleeping = false;  // pace with absolute deadlines
   std::int64_t periodNs = NsPerSecond / 60;
@@ -36,6 +49,11 @@ struct Pacing {
   void (*sleepUntil)(std::int64_t deadline) = nullptr;
   // The monotonic clock, null for NowNs (a test stands in its own).
   std::int64_t (*now)() = nullptr;
+  // Frame-event pacing, null for none: returns once a frame event has come
+  // since the last swap (at once when it has already: true) or at
+  // `deadline` (false), serving the connection meanwhile.
+  bool (*sleepUntilFrameEvent)(std::int64_t deadline) = nullptr;
+  bool eventAwaited = false;  // a swap asked for a frame event the next pass waits for
 };
 
 inline std::int64_t NowNs() {  // the monotonic clock
@@ -99,9 +117,31 @@ inline void NoteSwap(Pacing& p, bool owned) {
   p.waited = false;
 }
 
-// A pass without a swap: sleeps to the next deadline, and the next swap then
-// keeps its deadline itself.
+// Frame-event pacing's end of a pass: at the frame event asked with the
+// last swap, or FrameEventPeriods after the last pass's end when none comes
+// (its lateness is the compositor's out-of-sight sign, not ours to wait
+// out); after a pass without a swap, at the next deadline. The deadlines
+// count from the last frame event, so that the fallback keeps its phase.
+inline void AwaitFrame(Pacing& p) {
+  if (p.nextNs == 0 || !p.eventAwaited) {
+    SleepToNextDeadline(p);
+    return;
+  }
+  p.eventAwaited = false;
+  const std::int64_t fallback = p.nextNs + FrameEventPeriods * p.periodNs;
+  const bool came = p.sleepUntilFrameEvent(fallback);
+  const std::int64_t now = NowOf(p);
+  p.nextNs = came || now - fallback > p.periodNs ? now : fallback;
+}
+
+// A pass without a swap: sleeps to the next deadline (by frame events: to
+// the event of the last swap), and the next swap then keeps its deadline
+// itself.
 inline void WaitWithoutSwap(Pacing& p) {
+  if (p.sleepUntilFrameEvent != nullptr) {
+    AwaitFrame(p);
+    return;
+  }
   SleepToNextDeadline(p);
   p.waited = true;
 }
@@ -111,6 +151,14 @@ inline void WaitWithoutSwap(Pacing& p) {
 // the interval stays even), `swap` shows it.
 template <typename Finish, typename Swap>
 void SwapPaced(Pacing& p, Finish finish, Swap swap) {
+  if (p.sleepUntilFrameEvent != nullptr) {
+    finish();
+    AwaitFrame(p);
+    swap();
+    p.eventAwaited = true;
+    p.lastSwapNs = NowOf(p);
+    return;
+  }
   const bool owned = OwnsDeadline(p);
   if (owned) {
     finish();

@@ -68,8 +68,12 @@ void UnwatchWayland();                                        // by UnwatchDispl
 bool WatchingWayland();                                       // the window is a Wayland surface
 void PumpWayland();   // SDL's pump again while the connection has bytes to read, boundedly
 void CheckWayland();  // after each pump: lost? frame event back?
+bool WatchingFrameEvents();  // ... and its frame events reach our own queue
 // Sleeps to the deadline while reading whatever the compositor sends.
 void SleepServingWayland(std::int64_t deadlineNs);
+// The same, returning earlier once a frame event came after the last swap
+// (at once when one has): true then, false at the deadline.
+bool SleepUntilFrameEvent(std::int64_t deadlineNs);
 void BeforeSwap();          // lost? and the frame event asked with this swap
 bool WaylandShowsWindow();  // no frame event overdue (true where not on Wayland)
 

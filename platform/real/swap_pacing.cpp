@@ -15,10 +15,12 @@ Pacing StartPacing(SDL_Window* window) {
     // SDL's own wait for the compositor's frame event, behind swap interval
     // 1, can spin for ever on a dead connection, and waits out its cap of
     // about 166 ms on every swap of a window the compositor does not show:
-    // swaps return at once here, and the deadlines pace them.
+    // swaps return at once here, and our own wait for the frame event paces
+    // them, the deadlines where none comes.
     SDL_GL_SetSwapInterval(0);
     pacing.sleeping = true;
     pacing.sleepUntil = SleepServingWayland;
+    pacing.sleepUntilFrameEvent = SleepUntilFrameEvent;
   } else {
     pacing.sleeping = SDL_GL_SetSwapInterval(1) != 0;
   }

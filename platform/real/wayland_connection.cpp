@@ -13,6 +13,9 @@
 // event to a surface it does not show, so a frame event overdue by far means
 // out of sight, and the next one shows that the window is back.
 //
+// Pacing: the compositor's frame event, asked with each swap, says when to
+// present the next frame; the paced sleep waits for it (platform/pacing.h).
+//
 // Kept read: a compositor cuts off a client whose socket it cannot write to,
 // and in a flood of pointer motion that takes some tens of milliseconds
 // unread, about a frame's sleep; so the pump reads while bytes wait, and the
@@ -49,12 +52,14 @@ struct Wayland {
   wl_surface* surface = nullptr;    // a wrapper of SDL's surface on our queue
   wl_callback* frameEvent = nullptr;
   Uint32 frameAskedAt = 0;
+  bool frameEventSinceSwap = false;  // the compositor asked for a frame after the last swap
 };
 Wayland wayland;
 
 void OnFrameEvent(void*, wl_callback* callback, std::uint32_t) {
   wl_callback_destroy(callback);
   if (callback == wayland.frameEvent) wayland.frameEvent = nullptr;
+  wayland.frameEventSinceSwap = true;
 }
 const wl_callback_listener FrameListener = {OnFrameEvent};
 
@@ -110,6 +115,10 @@ bool WatchingWayland() {
   return wayland.display != nullptr;
 }
 
+bool WatchingFrameEvents() {
+  return wayland.queue != nullptr && wayland.surface != nullptr;
+}
+
 void PumpWayland() {
   for (int read = 0; read < MaxWaylandReads && InputWaiting(); ++read) SDL_PumpEvents();
 }
@@ -121,12 +130,19 @@ void CheckWayland() {
   CheckLost();
 }
 
-void SleepServingWayland(std::int64_t deadlineNs) {
+namespace {
+
+// The paced sleep: to the deadline, reading the connection as bytes arrive
+// (SDL's next pump dispatches them; our own queue's frame events are
+// dispatched here), or until a frame event came after the last swap when
+// `untilFrameEvent`.
+void ServeUntil(std::int64_t deadlineNs, bool untilFrameEvent) {
   if (wayland.display == nullptr || wayland.queue == nullptr) {
     swap_pacing::SleepUntilNs(deadlineNs);
     return;
   }
   for (std::int64_t now = swap_pacing::NowNs(); now < deadlineNs; now = swap_pacing::NowNs()) {
+    if (untilFrameEvent && wayland.frameEventSinceSwap) return;
     if (wl_display_prepare_read_queue(wayland.display, wayland.queue) != 0) {
       wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
       continue;
@@ -139,6 +155,7 @@ void SleepServingWayland(std::int64_t deadlineNs) {
     const int ready = ppoll(&connection, 1, &timeout, nullptr);
     if (ready > 0) {
       wl_display_read_events(wayland.display);
+      wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
     } else {
       wl_display_cancel_read(wayland.display);
       if (ready < 0 && errno != EINTR) {
@@ -150,11 +167,25 @@ void SleepServingWayland(std::int64_t deadlineNs) {
   }
 }
 
+}  // namespace
+
+void SleepServingWayland(std::int64_t deadlineNs) {
+  ServeUntil(deadlineNs, false);
+}
+
+bool SleepUntilFrameEvent(std::int64_t deadlineNs) {
+  if (wayland.queue != nullptr) wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
+  ServeUntil(deadlineNs, true);
+  return wayland.frameEventSinceSwap;
+}
+
 void BeforeSwap() {
   if (wayland.display == nullptr) return;
   CheckLost();
   // Asked with the frame this swap commits; one at a time, so that its
-  // lateness measures how long the compositor has not shown the window.
+  // lateness measures how long the compositor has not shown the window. One
+  // still outstanding from an earlier swap answers this one too.
+  wayland.frameEventSinceSwap = false;
   if (wayland.surface != nullptr && wayland.frameEvent == nullptr) {
     wayland.frameEvent = wl_surface_frame(wayland.surface);
     if (wayland.frameEvent != nullptr) {
