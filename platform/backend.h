@@ -89,10 +89,15 @@ struct Backend {
   // A quad joined the frame, as the device will get it (DisplayQuad): the
   // null backend's recorder keeps it; the real one waits for drawSteps.
   void (*quadQueued)(const QuadVertex* vertices, int sprite, int blendSrc, int blendDst);
-  // How frames reach the window, fixed while the screen is open; on every
-  // path but Whole what was presented stays where frames are drawn, so a
+  // How frames reach the window, fixed while the screen is open; on the copy
+  // and picture paths what was presented stays where frames are drawn, so a
   // frame need only be drawn and presented where it differs.
   PresentPath (*presentPath)();
+  // How old what frames are drawn into is, asked before each present draws:
+  // 1 the frame on screen (copy, picture), N the frame presented N - 1
+  // presents before it (the swap path, by the back buffer's age), 0 nothing
+  // defined (whole; the swap path where the stack does not tell).
+  int (*backBufferAge)();
   // Shows the drawn frame on the next refresh deadline: the damage's
   // rectangles where the path presents part of a window, else the whole;
   // returns the pixels handed to the window system.

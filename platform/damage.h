@@ -55,8 +55,9 @@ struct DamageHistory {
   int count = 0;  // entries of `recent` that hold a present's damage
 };
 
-// A swap presented `damage` (whole for any present drawn whole, none for
-// one that showed the frame on screen again): it becomes recent[0].
+// A swap presented a frame that differs from the one swapped before it by
+// `damage` (whole where that is not known, none for a repaint of the frame
+// on screen): it becomes recent[0].
 void NoteSwapDamage(DamageHistory& history, const Damage& damage);
 
 // What to redraw into a back buffer `age` swaps old for a frame that differs

@@ -146,6 +146,7 @@ void FrameWasSkipped() {
 bool ForgetShownFrame() {
   Batch& batch = PlatformRecord().quads.batch;
   batch.onScreen = false;
+  PlatformRecord().quads.swapped = DamageHistory{};
   batch.shown.vertices.clear();
   batch.shown.steps.clear();
   try {

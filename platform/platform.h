@@ -125,9 +125,12 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height);
 
 void ClearScreen(std::uint32_t colour);  // fills the screen (clear form, 0x00RRGGBB)
 int PresentFrame();  // shows the frame on the display's next refresh; 1, 0 with no screen open
-// - Paced: swap interval 1 is asked for (on Wayland none, the sleep reading
-//   the connection); where swaps return at once it sleeps to deadlines one
-//   refresh period apart (60 Hz when the rate is unknown), afresh after a stall.
+// - Paced as the screen's present path chose when it opened: by the retrace
+//   (swap interval 1); on Wayland by the compositor's frame events (swap
+//   interval 0, the sleep reading the connection, the deadlines when no event
+//   comes); on the copy path by deadlines alone. Where swaps return at once
+//   it sleeps to deadlines one refresh period apart (60 Hz when the rate is
+//   unknown), afresh after a stall.
 // - A frame whose clears, quads, textures (contents included) and blend pairs
 //   equal the frame on screen is neither drawn nor shown, and waits for its
 //   deadline all the same.

@@ -8,16 +8,20 @@ using namespace platform_internal;
 
 namespace {
 
+// Where frames are drawn holds the frame on screen (copy, picture), so that
+// it can be shown again as it is.
 bool KeepsScreen() {
-  return ServicesRecord().backend->presentPath() != PresentPath::Whole;
+  const PresentPath path = ServicesRecord().backend->presentPath();
+  return path == PresentPath::Copy || path == PresentPath::Picture;
 }
 
-// What a partial present may rely on: the stack keeps the presented picture,
-// one is on screen and still there, and nothing of this frame is drawn yet.
-bool MayDrawDamageOnly() {
+// What a partial present may rely on: what frames are drawn into holds a
+// presented frame (`age`: Backend::backBufferAge), one is on screen and
+// still there, and nothing of this frame is drawn yet.
+bool MayDrawDamageOnly(int age) {
   const Services& s = ServicesRecord();
   const Batch& batch = PlatformRecord().quads.batch;
-  return KeepsScreen() && batch.onScreen && !s.repaintPending && !s.frameDrawn && !batch.overflowed;
+  return age > 0 && batch.onScreen && !s.repaintPending && !s.frameDrawn && !batch.overflowed;
 }
 
 // Pixels of the damage's rectangles each quad can reach, for the figures:
@@ -60,15 +64,31 @@ int PresentFrame() {
   }
   Batch& batch = PlatformRecord().quads.batch;
   if (!s.repaintPending && FrameIsOnScreen()) {
-    // A kept picture must hold all of it again, not the part drawn early.
-    if (s.frameDrawn && KeepsScreen()) FlushQuadBatch();
+    // A kept picture must hold all of it again, not the part drawn early;
+    // so must the swap path's back buffer, which then holds the frame on
+    // screen, newer than its age says: the damage since that age covers it.
+    if (s.frameDrawn && s.backend->presentPath() != PresentPath::Whole) FlushQuadBatch();
     s.backend->waitPaced();
     FrameWasSkipped();
     return 1;
   }
-  Damage damage;
-  if (MayDrawDamageOnly()) {
-    damage = FrameDamage(batch.shown, batch.frame, s.screenWidth, s.screenHeight);
+  // How the frame differs from the one presented last, where that is known
+  // and asked for: what a partial present draws, and on the swap path what
+  // a buffer older than the frame on screen catches up on later, however
+  // much of this frame is drawn now.
+  const int age = s.backend->backBufferAge();
+  const bool partial = MayDrawDamageOnly(age);
+  Damage change;
+  if ((partial || s.backend->presentPath() == PresentPath::Swap) && batch.onScreen &&
+      !batch.overflowed) {
+    change = FrameDamage(batch.shown, batch.frame, s.screenWidth, s.screenHeight);
+  } else {
+    DamageWholeScreen(change, s.screenWidth, s.screenHeight);
+  }
+  DamageHistory& swapped = PlatformRecord().quads.swapped;
+  Damage damage = change;
+  if (partial) {
+    damage = DamageSinceAge(swapped, change, age, s.screenWidth, s.screenHeight);
   } else {
     DamageWholeScreen(damage, s.screenWidth, s.screenHeight);
   }
@@ -83,6 +103,7 @@ int PresentFrame() {
   }
   stats.pixelsPresented += s.backend->presentPaced(damage);
   stats.lastDamage = damage;
+  NoteSwapDamage(swapped, change);
   FrameWasShown();
   s.repaintPending = false;
   ++s.presents;
@@ -105,6 +126,8 @@ void RepaintWindow() {
     return;
   }
   s.backend->presentNow();
+  // The frame on screen again: no change for an older back buffer to catch up on.
+  NoteSwapDamage(PlatformRecord().quads.swapped, Damage{});
 }
 
 }  // namespace platform_internal

@@ -122,6 +122,7 @@ struct Quads {
   int nextId = 1;
   BlendPair blend;
   Batch batch;
+  DamageHistory swapped;  // of the swaps since the screen opened, for a back buffer's age
 };
 
 // The null backend's script and recorder (null/backend_null.cpp).
@@ -138,6 +139,7 @@ struct Script {
   // unless a test asks for another (HeadlessSetPresentPath).
   PresentPath nextPath = PresentPath::Copy;
   PresentPath path = PresentPath::Copy;
+  int bufferAge = 0;                  // the swap path's back buffer age (HeadlessSetBufferAge)
   const char* lostDisplay = nullptr;  // the next pump loses the display for this reason
   bool exposed = false;               // the next pump takes in an expose
 };

@@ -40,9 +40,9 @@ PresentStats PresentStatistics();
 // Whether the window waits for the next present to be drawn again (an
 // expose came while it could not be shown from what is kept).
 bool RepaintPending();
-// The open screen's present path: "whole", "copy" or "picture" (headless:
-// the one HeadlessSetPresentPath asked for, "copy" unless); "" without a
-// screen.
+// The open screen's present path: "whole", "copy", "picture" or "swap"
+// (headless: the one HeadlessSetPresentPath asked for, "copy" unless); ""
+// without a screen.
 const char* PresentPathName();
 
 // The screen rectangles the last swapping present drew and showed (screen

@@ -79,6 +79,14 @@ PresentPath Path() {
   return TheScript().path;
 }
 
+// The copy and picture paths keep the frame on screen; the swap path's
+// buffer is as old as the script says; the whole path's holds nothing.
+int Age() {
+  const Script& script = TheScript();
+  if (script.path == PresentPath::Swap) return script.bufferAge;
+  return script.path == PresentPath::Whole ? 0 : 1;
+}
+
 std::uint64_t PresentPaced(const Damage& damage) {
   std::uint64_t pixels = 0;
   for (int i = 0; i < damage.count; ++i) pixels += Area(damage.rects[i]);
@@ -135,6 +143,7 @@ const Backend NullBackend = {
     .readScreen = ReadScreen,
     .quadQueued = QuadQueued,
     .presentPath = Path,
+    .backBufferAge = Age,
     .presentPaced = PresentPaced,
     .waitPaced = Nothing,
     .presentNow = Nothing,
@@ -184,6 +193,10 @@ void HeadlessExposeWindow() {
 
 int HeadlessSetPresentPath(const char* name) {
   return PathNamed(name, TheScript().nextPath) ? 1 : 0;
+}
+
+void HeadlessSetBufferAge(int age) {
+  TheScript().bufferAge = age;
 }
 
 void HeadlessLoseDisplay(const char* reason) {

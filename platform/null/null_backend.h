@@ -41,11 +41,16 @@ void HeadlessSetWindowShown(bool shown);
 // (PollKeyboard, PollMouse, NextWindowEvent) repaints it as the real one
 // does and queues WindowMessage::Other.
 void HeadlessExposeWindow();
-// The present path the next screen reports ("whole", "copy" or "picture", as
-// PresentPathName names them; "copy" at start): the shared present logic then
-// decides as on a stack with that path. 0, nothing changed, for another name.
-// Kept until the services end.
+// The present path the next screen reports ("whole", "copy", "picture" or
+// "swap", as PresentPathName names them; "copy" at start): the shared present
+// logic then decides as on a stack with that path. 0, nothing changed, for
+// another name. Kept until the services end.
 int HeadlessSetPresentPath(const char* name);
+// On the swap path, the age the stack reports for the back buffer before
+// each present from now on (0 at start: nothing defined), as
+// GLX_EXT_buffer_age would: N, the frame N swaps ago; 0, nothing defined.
+// Kept until the services end.
+void HeadlessSetBufferAge(int age);
 // The next pump (PollKeyboard, PollMouse, NextWindowEvent) finds the display
 // lost for `reason`, a string that outlives the call: SetDisplayLostHandler's
 // handler runs, and the process ends.

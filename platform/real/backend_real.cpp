@@ -51,6 +51,9 @@ std::uint64_t PresentPaced(const Damage& damage) {
 void PresentNow() {
   OpenPath().repaint();
 }
+int Age() {
+  return OpenPath().backBufferAge();
+}
 
 Tick RealTickCount() {
   return MonotonicTick();
@@ -75,6 +78,7 @@ const Backend RealBackend = {
     .readScreen = ReadScreen,
     .quadQueued = QuadQueued,
     .presentPath = Path,
+    .backBufferAge = Age,
     .presentPaced = PresentPaced,
     .waitPaced = SdlWaitPaced,
     .presentNow = PresentNow,

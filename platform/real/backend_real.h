@@ -30,7 +30,8 @@ void SdlSwapPaced();  // swap on the next refresh deadline (sleeping to it when 
 void SdlWaitPaced();  // wait for that deadline without swapping (the frame is on screen already)
 void SdlSwapNow();    // swap without pacing (repainting an exposed window)
 bool SdlWindowShown();      // false while the window is out of sight
-bool SdlCreateGlContext();  // GL 3.3 core for the window, made current
+bool SdlCreateGlContext();  // GL 3.3 core for the window, made current, paced by the retrace
+void SdlPaceFrames(FramePacing pacing);  // the swaps paced so from now on (the screen's choice)
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
 std::uint64_t SdlDrawablePixels();  // width x height of the drawable: what a swap shows
@@ -91,9 +92,10 @@ ScreenRect WindowRows(const ScreenRect& r);
 
 // ---------------------------------------------------------------------------
 // The present paths: one row each (present_copy.cpp, present_picture.cpp,
-// present_whole.cpp); the choice among them and the open one
-// (present_path.cpp). A new path is a file with its row, a PresentPath and
-// its name (platform/backend.h), and its place in the choice's order.
+// present_whole.cpp, present_swap.cpp); the choice among them and the open
+// one (present_path.cpp). A new path is a file with its row, a PresentPath
+// and its name (platform/backend.h), and its row in the choice
+// (platform/present_choice.cpp).
 // ---------------------------------------------------------------------------
 
 struct PresentPathRow {
@@ -111,14 +113,19 @@ struct PresentPathRow {
   std::uint64_t (*present)(const Damage& damage);
   void (*repaint)();
   bool (*readBack)(std::uint8_t* rgba);
+  int (*backBufferAge)();  // Backend::backBufferAge on this path
 };
-extern const PresentPathRow CopyPath, PicturePath, WholePath;
+extern const PresentPathRow CopyPath, PicturePath, WholePath, SwapPath;
+// Where the swap path learns its back buffer's age, as chosen with it
+// (present_swap.cpp); set before it opens.
+void LearnBackBufferAge(BackBufferAge age);
 
 // Once GlOpenScreen has made the pipeline, opens the path for the context
-// current now: the one BB_PRESENT=<name> asks for (a diagnostic: one the
-// stack cannot take falls back as below), else the first in the order copy,
-// picture, whole that the stack offers and that opens. False, path and
-// pipeline released, when GL failed meanwhile.
+// current now, as ChoosePresent (platform/present_choice.h) chooses from the
+// renderer and what the window system offers, BB_PRESENT included; where
+// that path does not open, the choice again without it, the whole path
+// last. Paces the swaps as the choice says. False, path and pipeline
+// released, when GL failed meanwhile.
 bool OpenPresentPath(int width, int height);
 void ClosePresentPath();  // the open path's close, before GlCloseScreen
 // The open path's row (the whole path's while none is open).

@@ -150,6 +150,11 @@ void Repaint() {
   CopyToWindow(whole);
 }
 
+// The back buffer, never swapped, holds the frame on screen.
+int Age() {
+  return 1;
+}
+
 }  // namespace
 
 const PresentPathRow CopyPath = {
@@ -161,6 +166,7 @@ const PresentPathRow CopyPath = {
     .present = Present,
     .repaint = Repaint,
     .readBack = GlReadWindow,
+    .backBufferAge = Age,
 };
 
 }  // namespace platform_internal

@@ -154,6 +154,11 @@ bool ReadBack(std::uint8_t* rgba) {
   return glGetError() == GL_NO_ERROR;
 }
 
+// The kept picture holds the frame on screen.
+int Age() {
+  return 1;
+}
+
 }  // namespace
 
 const PresentPathRow PicturePath = {
@@ -165,6 +170,7 @@ const PresentPathRow PicturePath = {
     .present = Present,
     .repaint = Repaint,
     .readBack = ReadBack,
+    .backBufferAge = Age,
 };
 
 }  // namespace platform_internal

@@ -28,6 +28,11 @@ std::uint64_t Present(const Damage&) {
   return SdlDrawablePixels();
 }
 
+// Every frame is drawn whole.
+int Age() {
+  return 0;
+}
+
 }  // namespace
 
 const PresentPathRow WholePath = {
@@ -39,6 +44,7 @@ const PresentPathRow WholePath = {
     .present = Present,
     .repaint = SdlSwapNow,
     .readBack = GlReadWindow,
+    .backBufferAge = Age,
 };
 
 }  // namespace platform_internal

@@ -48,11 +48,13 @@ std::string WaylandDisplayName();
 // down, 0 for the other codes of the table (scan_codes.cpp).
 void ReadPcKeys(std::uint8_t* pcKeys);
 
-// Pacing for a window whose context was just made current: the display's
-// refresh period; on X11 swap interval 1 asked for, sleeping to deadlines
-// where it is refused; on Wayland swap interval 0 and always sleeping, the
-// sleep reading the connection (swap_pacing.cpp).
-Pacing StartPacing(SDL_Window* window);
+// Pacing for the window's current context, afresh: the display's refresh
+// period, and `by` (swap_pacing.cpp): Retrace asks for swap interval 1,
+// sleeping to deadlines where it is refused; Deadlines asks for 0 and
+// sleeps to them; FrameEvents asks for 0 and waits for the compositor's
+// frame events, deadlines where none reach our queue. On Wayland every way
+// asks for 0 and its sleeps read the connection.
+Pacing StartPacing(SDL_Window* window, FramePacing by);
 
 // The window system's side of an open window (display_watch.cpp): a lost
 // connection ends the process through DisplayLost, from inside an Xlib call
@@ -66,8 +68,8 @@ bool WindowInSight(SDL_Window* window);  // false while hidden, minimised, cover
 void WatchWayland(wl_display* display, wl_surface* surface);  // by WatchDisplay; null: none
 void UnwatchWayland();                                        // by UnwatchDisplay
 bool WatchingWayland();                                       // the window is a Wayland surface
-void PumpWayland();   // SDL's pump again while the connection has bytes to read, boundedly
-void CheckWayland();  // after each pump: lost? frame event back?
+void PumpWayland();          // SDL's pump again while the connection has bytes to read, boundedly
+void CheckWayland();         // after each pump: lost? frame event back?
 bool WatchingFrameEvents();  // ... and its frame events reach our own queue
 // Sleeps to the deadline while reading whatever the compositor sends.
 void SleepServingWayland(std::int64_t deadlineNs);

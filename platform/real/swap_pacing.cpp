@@ -4,25 +4,29 @@
 
 namespace platform_internal {
 
-Pacing StartPacing(SDL_Window* window) {
+Pacing StartPacing(SDL_Window* window, FramePacing by) {
   Pacing pacing;
   SDL_DisplayMode mode{};
   int display = SDL_GetWindowDisplayIndex(window);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
     pacing.periodNs = NsPerSecond / mode.refresh_rate;
   }
-  if (WatchingWayland()) {
-    // SDL's own wait for the compositor's frame event, behind swap interval
-    // 1, can spin for ever on a dead connection, and waits out its cap of
-    // about 166 ms on every swap of a window the compositor does not show:
-    // swaps return at once here, and our own wait for the frame event paces
-    // them, the deadlines where none comes.
-    SDL_GL_SetSwapInterval(0);
-    pacing.sleeping = true;
-    pacing.sleepUntil = SleepServingWayland;
-    pacing.sleepUntilFrameEvent = SleepUntilFrameEvent;
-  } else {
+  if (by == FramePacing::Retrace && !WatchingWayland()) {
     pacing.sleeping = SDL_GL_SetSwapInterval(1) != 0;
+    return pacing;
+  }
+  // SDL's own wait for the compositor's frame event, behind swap interval
+  // 1, can spin for ever on a dead connection, and waits out its cap of
+  // about 166 ms on every swap of a window the compositor does not show:
+  // swaps return at once here, and our own wait for the frame event paces
+  // them (wayland_connection.cpp), the deadlines where none comes.
+  SDL_GL_SetSwapInterval(0);
+  pacing.sleeping = true;
+  if (WatchingWayland()) {
+    pacing.sleepUntil = SleepServingWayland;
+    if (by == FramePacing::FrameEvents && WatchingFrameEvents()) {
+      pacing.sleepUntilFrameEvent = SleepUntilFrameEvent;
+    }
   }
   return pacing;
 }

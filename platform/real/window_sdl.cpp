@@ -176,8 +176,12 @@ bool SdlCreateGlContext() {
     sdl.context = nullptr;
     return false;
   }
-  sdl.pacing = StartPacing(sdl.window);
+  sdl.pacing = StartPacing(sdl.window, FramePacing::Retrace);
   return true;
+}
+
+void SdlPaceFrames(FramePacing pacing) {
+  if (sdl.window != nullptr) sdl.pacing = StartPacing(sdl.window, pacing);
 }
 
 void SdlDestroyGlContext() {

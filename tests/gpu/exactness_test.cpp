@@ -172,6 +172,13 @@ void Play(const Recording& recording, const char* path, Playback& out) {
   unsetenv("BB_PRESENT");
 }
 
+// The path BB_PRESENT=`asked` takes on SDL's offscreen window: the one
+// named, or for "hardware" the swap path a GPU would take, whose one
+// buffer always holds the frame presented last.
+std::string PathTakenFor(const char* asked) {
+  return std::string(asked) == "hardware" ? "swap" : asked;
+}
+
 // "" when equal, else the first pixel that differs.
 std::string FirstDifference(const Picture& got, const Picture& want) {
   for (std::size_t i = 0; i + 3 < want.size(); i += 4) {
@@ -218,7 +225,7 @@ TEST_P(Exactness, EveryPresentAndExposeEqualsTheWholeRedraw) {
 
   Playback partial;
   ASSERT_NO_FATAL_FAILURE(Play(*recording, GetParam(), partial));
-  ASSERT_EQ(partial.path, GetParam());
+  ASSERT_EQ(partial.path, PathTakenFor(GetParam()));
   ASSERT_EQ(partial.pictures.size(), whole->pictures.size());
   for (std::size_t i = 0; i < partial.pictures.size(); ++i) {
     const std::string difference = FirstDifference(partial.pictures[i], whole->pictures[i]);
@@ -230,7 +237,7 @@ TEST_P(Exactness, EveryPresentAndExposeEqualsTheWholeRedraw) {
   EXPECT_LT(partial.stats.pixelsRedrawn * 3, whole->stats.pixelsRedrawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnEachPath, Exactness, ::testing::Values("copy", "picture"),
+INSTANTIATE_TEST_SUITE_P(OnEachPath, Exactness, ::testing::Values("copy", "picture", "hardware"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Hand-made frames for what the program's own frames never do, on each path
@@ -240,7 +247,7 @@ class KeptPicture : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     setenv("BB_PRESENT", GetParam(), 1);
     ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
-    ASSERT_STREQ(PresentPathName(), GetParam());
+    ASSERT_EQ(PresentPathName(), PathTakenFor(GetParam()));
   }
   void TearDown() override {
     FreeRuntimeServices();
@@ -312,7 +319,7 @@ TEST_P(KeptPicture, AStillQuadWithoutABoundIsRedrawnInTheDamage) {
   EXPECT_EQ(At(20, 40), 0xFF0000u) << "the square's old place shows the quad under it";
 }
 
-INSTANTIATE_TEST_SUITE_P(OnEachPath, KeptPicture, ::testing::Values("copy", "picture"),
+INSTANTIATE_TEST_SUITE_P(OnEachPath, KeptPicture, ::testing::Values("copy", "picture", "hardware"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -5,10 +5,12 @@
 // a clear, a first frame or a quad without a bound. Also what never reaches
 // the record: quads at alpha 0 that would leave the screen as it is, and
 // frames past the record's bound.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/testing.h"
@@ -265,6 +267,77 @@ TEST_F(Damage, AFramePastTheRecordsBoundIsDrawnThroughAndComparedNoMore) {
   EXPECT_EQ(Frame(), 1u);
   EXPECT_TRUE(LastPresentDamage().whole) << "nothing to compare with after one";
   EXPECT_EQ(Frame(), 0u);
+}
+
+// The swap path, where the back buffer holds the frame as many swaps ago as
+// the stack reports: what it must catch up on is the damage of every frame
+// since, the present's own included; where it reaches back past what is
+// known, or the stack reports no age, the whole.
+class BufferAge : public Damage {
+ protected:
+  const char* PathAsked() override { return "swap"; }
+
+  static std::vector<PresentedRect> Sorted(std::vector<PresentedRect> rects) {
+    std::sort(rects.begin(), rects.end(), [](const PresentedRect& a, const PresentedRect& b) {
+      return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    return rects;
+  }
+};
+
+TEST_F(BufferAge, TheDamageOfTheFramesSinceTheBuffersOwnIsRedrawn) {
+  struct Case {
+    int age;                          // before the third present
+    std::vector<PresentedRect> want;  // empty: whole
+  };
+  const Case cases[] = {
+      {1, {Around(200, 150), Around(400, 150)}},  // the buffer holds the frame on screen
+      {2, {Around(10, 150), Around(200, 150), Around(400, 150)}},  // the one before: its move too
+      {3, {}},  // the first frame's, which was drawn whole
+      {0, {}},  // nothing defined
+      {7, {}},  // older than what is kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("age " + std::to_string(c.age));
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    ASSERT_STREQ(PresentPathName(), "swap");
+    ASSERT_EQ(Frame(), 1u);
+    ASSERT_TRUE(LastPresentDamage().whole) << "the first frame";
+    HeadlessSetBufferAge(1);
+    xs[6] = 200;
+    ASSERT_EQ(Frame(), 1u);
+    ASSERT_EQ(Sorted(Rects()), Sorted({Around(10, 150), Around(200, 150)}));
+    HeadlessSetBufferAge(c.age);
+    xs[6] = 400;
+    ASSERT_EQ(Frame(), 1u);
+    EXPECT_EQ(LastPresentDamage().whole, c.want.empty());
+    if (!c.want.empty()) {
+      EXPECT_EQ(Sorted(Rects()), Sorted(c.want));
+    }
+  }
+}
+
+// What an older buffer catches up on is how the frames changed, not how
+// much of them was drawn: a frame drawn whole for want of an age leaves the
+// next ones partial. A frame found on screen swaps nothing and so ages no
+// buffer.
+TEST_F(BufferAge, AFrameDrawnWholeAndAnUnchangedOneLeaveTheNextPartial) {
+  ASSERT_EQ(Frame(), 1u);
+  HeadlessSetBufferAge(0);
+  xs[6] = 200;
+  ASSERT_EQ(Frame(), 1u);
+  EXPECT_TRUE(LastPresentDamage().whole) << "no age: whole";
+  HeadlessSetBufferAge(2);
+  EXPECT_EQ(Frame(), 0u) << "unchanged: no swap";
+  xs[6] = 400;
+  ASSERT_EQ(Frame(), 1u);
+  EXPECT_EQ(Sorted(Rects()), Sorted({Around(10, 150), Around(200, 150), Around(400, 150)}))
+      << "the buffer holds the first frame";
+  xs[6] = 300;
+  ASSERT_EQ(Frame(), 1u);
+  EXPECT_EQ(Sorted(Rects()), Sorted({Around(200, 150), Around(300, 150), Around(400, 150)}))
+      << "it holds the frame drawn whole";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 class HeadlessPlatform : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform()); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartHeadlessPlatform(PathAsked())); }
+  virtual const char* PathAsked() { return "copy"; }  // the present path the screen reports
   void TearDown() override { FreeRuntimeServices(); }
 };

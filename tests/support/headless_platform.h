@@ -1,5 +1,6 @@
 // Starts the headless platform as the shell does: services, the window and
-// its screen. Call it through ASSERT_NO_FATAL_FAILURE.
+// its screen, which reports the present path named `path` when one is given
+// (HeadlessSetPresentPath). Call it through ASSERT_NO_FATAL_FAILURE.
 #pragma once
 
 #include <gtest/gtest.h>
