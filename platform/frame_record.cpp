@@ -1,5 +1,5 @@
 // The frame record: the steps a frame asks of the device, drawn into the
-// back buffer only when they have to be, and the record of the presented
+// target only when they have to be, and the record of the presented
 // frame kept beside it. A frame equal to the one on screen, textures'
 // contents included, need not be drawn, and a window that lost its picture
 // gets it drawn again.

@@ -41,7 +41,7 @@ struct Batch {
   FrameRecord shown;  // the frame on screen, valid while `onScreen`
   bool onScreen = false;
   bool overflowed = false;    // the frame outgrew MaxFrameQuads: drawn through, compared no more
-  std::size_t drawn = 0;      // steps of `frame` already in the back buffer
+  std::size_t drawn = 0;      // steps of `frame` already drawn
   bool runOpen = false;       // the last step may take more quads
   std::size_t drawCalls = 0;  // stretches of quads since BeginQuadBatch
   std::size_t lastDrawCalls = 0;  // of the last EndQuadBatch

@@ -126,7 +126,7 @@ void ResetBlending();  // back to 5 / 6
 // has to be: at its present when it differs from the frame on screen, or
 // earlier when something is about to change what its steps would show (a
 // texture re-upload or deletion, a readback).
-void FlushQuadBatch();  // draws the frame's steps not drawn yet into the back buffer, in order
+void FlushQuadBatch();  // draws the frame's steps not drawn yet where frames are drawn, in order
 void FlushStepsShowing(std::uint32_t texture);  // FlushQuadBatch when one of them samples it
 void RecordClear(std::uint32_t colour);         // 0x00RRGGBB, as a step of the frame
 // The record holds MaxFrameQuads: draws it now and empties it, and the frame
@@ -138,7 +138,7 @@ bool FrameIsOnScreen();   // the frame so far equals the presented one, texture 
 void FrameWasShown();     // the frame becomes the presented one; a new frame starts empty
 void FrameWasSkipped();   // the frame was found on screen; a new frame starts empty
 bool ForgetShownFrame();  // nothing is on screen (a new screen); false when out of memory
-bool RedrawShownFrame();  // into the back buffer; false when it cannot be drawn the same again
+bool RedrawShownFrame();  // where frames are drawn; false when it cannot be drawn the same again
 
 // The window lost what it showed: draws the presented frame again at once,
 // or leaves it to the next present when a frame is being drawn or cannot be

@@ -28,7 +28,7 @@ struct Services {
   bool mouse = false;
   bool window = false;           // window 0 is open
   bool screen = false;           // its screen is open
-  bool frameDrawn = false;       // the back buffer was drawn into since the last present
+  bool frameDrawn = false;       // drawn into where frames are drawn since the last present
   bool repaintPending = false;   // the window lost its picture: the next present must swap
   std::uint64_t presents = 0;    // presents that swapped (the others found the frame on screen)
   int screenX = 0, screenY = 0;  // where the screen sits in the client area
