@@ -18,81 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
-#include "assets/images.h"
+#include "scripted_frames.h"
 #include "tests/support/real_platform.h"
 
 namespace {
 
-constexpr std::uint32_t PassMs = 16;
-constexpr int Passes = 170;
-constexpr int ClickPass = 64;         // a left click on Start, then its hold
-constexpr int RedrawPass = 100;       // the sheet redrawn between frames
-constexpr int ExposePass = 110;       // an expose between frames
-constexpr int WholeScreenPass = 120;  // another clear colour, for OtherClearPasses passes
-constexpr int OtherClearPasses = 5;   // both changes whole, the frames between them partial
-constexpr int MidFramePass = 130;     // the sheet redrawn, then an expose, inside the frame
-
-struct Frame {
-  std::vector<RecordedQuad> quads;
-};
-struct Recording {
-  std::vector<Frame> frames;
-  std::map<int, bool> spriteIsSheet;  // recorded sprite id: the sheet (else the pointer)
-};
-
-// Where the script sends the pointer, by pass.
-void MovePointer(int pass, int& x, int& y) {
-  struct Move {
-    int pass, x, y;
-  };
-  constexpr Move Moves[] = {
-      {0, 400, 120},  {62, 105, 35},  // onto Start, clicked at ClickPass
-      {76, 140, 35},  {78, 69, 69},   // on the edge between buttons, between two corners
-      {80, 0, 0},     {84, 599, 0},    {88, 599, 199}, {92, 0, 199},
-      {96, 300, 100}, {140, 35, 35},  // onto the left blinker: it pauses and stays lit
-      {150, 245, 35}, {160, 400, 120},
-  };
-  int toX = x, toY = y;
-  if (pass >= 10 && pass < 60) {
-    toX = (pass - 10) * 9;  // a sweep along the row, 9 pixels a pass
-    toY = 35;
-  }
-  for (const Move& m : Moves) {
-    if (m.pass == pass) toX = m.x, toY = m.y;
-  }
-  HeadlessMovePointer(toX - x, toY - y);
-  x = toX;
-  y = toY;
-}
+using scripted::Recording;
 
 Recording RecordScript() {
   Recording recording;
-  SelectHeadlessMode();
-  HeadlessUseRealClock(false);
-  HeadlessSetTick(1000);
-  if (!StartShell()) {
-    ADD_FAILURE() << ShellFailureLine();
-    return recording;
-  }
-  SetQuadRecording(true);
-  int x = 0, y = 0;
-  for (int pass = 0; pass < Passes; ++pass) {
-    if (pass > 0) HeadlessAdvanceTick(PassMs);
-    MovePointer(pass, x, y);
-    if (pass == ClickPass) HeadlessQueueMessage(WindowMessage::LeftRelease);
-    ClearRecordedQuads();
-    EXPECT_TRUE(RunFramePass());
-    Frame frame;
-    for (std::size_t i = 0; i < RecordedQuadCount(); ++i) {
-      frame.quads.push_back(RecordedQuadAt(i));
-      const int sprite = frame.quads.back().sprite;
-      recording.spriteIsSheet[sprite] = GetSpriteWidth(sprite) == 280;
-    }
-    recording.frames.push_back(std::move(frame));
-  }
-  StopShell();
-  SelectRealMode();
+  std::string failure;
+  if (!scripted::RecordProgram(recording, failure)) ADD_FAILURE() << failure;
   return recording;
 }
 
@@ -112,60 +48,15 @@ Picture ReadPicture() {
   return picture;
 }
 
-void RedrawSheet(int sheet, std::uint32_t abgr) {
-  BeginSpriteDrawing(sheet);
-  SetDrawingMode(DrawModeReplace);
-  DrawBox(75, 5, 30, 20, abgr);  // inside Start's resting cell, which is shown
-  EndDrawing();
-}
-
 // The recorded frames through the real platform on the path BB_PRESENT asks for.
 void Play(const Recording& recording, const char* path, Playback& out) {
   setenv("BB_PRESENT", path, 1);
   ASSERT_NO_FATAL_FAILURE(StartRealPlatform());
   out.path = PresentPathName();
-  std::map<int, int> quadOf;  // recorded sprite id -> a quad showing it
-  int sheet = 0;
-  for (const auto& [sprite, isSheet] : recording.spriteIsSheet) {
-    const std::uint8_t* image = isSheet ? ButtonSheetImage : PointerImage;
-    const std::size_t size = isSheet ? ButtonSheetImageSize : PointerImageSize;
-    ASSERT_EQ(CreateSpriteFromImage(sprite, image, size, SpriteFlagTexture | SpriteFlagAlpha),
-              sprite);
-    quadOf[sprite] = CreateQuad(AnyId, sprite);
-    if (isSheet) sheet = sprite;
-  }
-  for (int pass = 0; pass < Passes; ++pass) {
-    const std::string label = "pass " + std::to_string(pass);
-    if (pass == RedrawPass) RedrawSheet(sheet, 0xFF00FF00u);
-    if (pass == ExposePass) {
-      ASSERT_NO_FATAL_FAILURE(Expose());
-      out.pictures.push_back(ReadPicture());
-      out.labels.push_back("expose before " + label);
-    }
-    const std::vector<RecordedQuad>& quads = recording.frames[pass].quads;
-    BeginQuadBatch();
-    const bool otherClear = pass >= WholeScreenPass && pass < WholeScreenPass + OtherClearPasses;
-    ClearScreen(otherClear ? 0x203040 : 0);
-    for (std::size_t i = 0; i < quads.size(); ++i) {
-      if (pass == MidFramePass && i == quads.size() / 2) {
-        RedrawSheet(sheet, 0xFFFF0000u);
-        ASSERT_NO_FATAL_FAILURE(Expose());
-      }
-      const RecordedQuad& q = quads[i];
-      TexturedQuad* record = QuadRecord(quadOf.at(q.sprite));
-      for (int v = 0; v < 4; ++v) {
-        record->vertices[v] = q.vertices[v];
-        record->vertices[v].colour &= 0x00FFFFFFu;
-      }
-      record->transformed = 1;
-      SetQuadBlending(q.blendSrc, q.blendDst);
-      DisplayQuad(quadOf.at(q.sprite), 0, 0, static_cast<int>(q.vertices[0].colour >> 24));
-    }
-    EndQuadBatch();
-    EXPECT_EQ(PresentFrame(), 1);
+  EXPECT_TRUE(scripted::PlayRecording(recording, Expose, [&](const std::string& label) {
     out.pictures.push_back(ReadPicture());
     out.labels.push_back(label);
-  }
+  }));
   out.stats = PresentStatistics();
   out.presents = PresentsSwapped();
   FreeRuntimeServices();
@@ -212,7 +103,7 @@ Recording* Exactness::recording = nullptr;
 Playback* Exactness::whole = nullptr;
 
 TEST_P(Exactness, EveryPresentAndExposeEqualsTheWholeRedraw) {
-  ASSERT_EQ(recording->frames.size(), static_cast<std::size_t>(Passes));
+  ASSERT_EQ(recording->frames.size(), static_cast<std::size_t>(scripted::Passes));
   ASSERT_EQ(whole->path, "whole");
   ASSERT_EQ(whole->stats.partialPresents, 0u);
   // The comparison is worth something only if the reference moves: the
@@ -221,7 +112,7 @@ TEST_P(Exactness, EveryPresentAndExposeEqualsTheWholeRedraw) {
   for (std::size_t i = 1; i < whole->pictures.size(); ++i) {
     changes += whole->pictures[i] != whole->pictures[i - 1];
   }
-  ASSERT_GT(changes, Passes / 2);
+  ASSERT_GT(changes, scripted::Passes / 2);
 
   Playback partial;
   ASSERT_NO_FATAL_FAILURE(Play(*recording, GetParam(), partial));

@@ -4,8 +4,8 @@
 # and from the working tree, compared line by line.
 #   tests/gpu/present_check.sh [BASE] [BUILD_DIR]
 # BASE defaults to main; BUILD_DIR (this tree's build, default build) is
-# built as it stands. BASE is built in a temporary worktree, with the dump
-# added when it lacks one, and removed again afterwards.
+# built as it stands. BASE is built in a temporary worktree with this tree's
+# dump (present_dump.cpp, scripted_frames.h) in it, and removed afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 base=${1:-main}
@@ -13,10 +13,12 @@ build=${2:-$root/build}
 work=$(mktemp -d)
 trap 'git -C "$root" worktree remove --force "$work/tree" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 git -C "$root" worktree add --detach "$work/tree" "$base" >/dev/null
+# The same dump on both sides: this tree's, over whatever BASE has.
 if [[ ! -f $work/tree/tests/gpu/present_dump.cmake ]]; then
-  cp "$root/tests/gpu/present_dump.cpp" "$root/tests/gpu/present_dump.cmake" "$work/tree/tests/gpu/"
   printf '\ninclude(present_dump.cmake)\n' >>"$work/tree/tests/gpu/CMakeLists.txt"
 fi
+cp "$root/tests/gpu/present_dump.cpp" "$root/tests/gpu/present_dump.cmake" \
+  "$root/tests/gpu/scripted_frames.h" "$work/tree/tests/gpu/"
 cmake -S "$work/tree" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$work/build" -j8 --target bb-present-dump >/dev/null
 cmake --build "$build" -j8 --target bb-present-dump >/dev/null
