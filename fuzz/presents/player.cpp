@@ -125,6 +125,16 @@ PlayResult Play(const Script& script, Stage& stage, const PlayOptions& options) 
         return;
       }
       shot.hash = HashPicture(picture);
+      if (const char* dump = std::getenv("BB_FUZZ_DUMP")) {
+        char name[512];
+        std::snprintf(name, sizeof name, "%s/%s-%03zu.ppm", dump, options.path ? options.path : "own",
+                      result.shots.size());
+        if (FILE* out = std::fopen(name, "wb")) {
+          std::fprintf(out, "P6\n%d %d\n255\n", picture.width, picture.height);
+          std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), out);
+          std::fclose(out);
+        }
+      }
     }
     const int index = static_cast<int>(result.shots.size());
     result.shots.push_back(shot);

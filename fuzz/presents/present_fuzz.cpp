@@ -153,7 +153,24 @@ class WaylandStage : public Stage {
     display_ = info.info.wl.display;
     SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &width_, &height_);
     placed_ = false;
-    return true;
+    // sway shows a new window some frames after its first: until then the
+    // picture is its background, whatever the play. Frames of one colour
+    // go first until the window shows it, in both plays alike.
+    constexpr std::uint32_t Colour = 0x123456;
+    const double deadline = NowMs() + 10000;
+    while (NowMs() < deadline) {
+      BeginQuadBatch();
+      ClearScreen(Colour);
+      EndQuadBatch();
+      PresentFrame();
+      Picture picture;
+      if (!Grab(picture)) break;
+      const std::uint8_t* centre =
+          &picture.rgb[(static_cast<std::size_t>(height_ / 2) * width_ + width_ / 2) * 3];
+      if (centre[0] == 0x12 && centre[1] == 0x34 && centre[2] == 0x56) return true;
+    }
+    *whyNot = "sway never showed the window";
+    return false;
   }
   void Detach() override { display_ = nullptr; }
   bool Grab(Picture& picture) override {
