@@ -75,6 +75,26 @@ bool SameQuad(QuadCursor& a, std::size_t qa, QuadCursor& b, std::size_t qb) {
 // frames' quads are taken as changed one for one.
 constexpr std::size_t Lookahead = 4;
 
+// Whether the renderer's vertex shader puts the vertex where its x and y
+// say: its clip coordinates (x_ndc w, y_ndc w, z w, w with w = 1 / rhw) are
+// finite, and none of them so small that the shader's arithmetic, which
+// flushes subnormal results to zero (llvmpipe), moves the vertex. A
+// coordinate flushed to zero puts the vertex on the screen's centre line:
+// with rhw = 1 / 1.5e-38 a corner at (50, 30) of a 256 x 192 screen lands on
+// (128, 96). w of at least 2^-100 keeps every flushed product below 2^-26
+// of the screen, and no coordinate above 2^100 keeps the clipper's sums
+// finite; x and y as far as about 1e30 pixels stay inside both.
+bool ClipCoordinatesHold(const QuadVertex& v, int width, int height) {
+  constexpr float Smallest = 0x1p-100f, Largest = 0x1p100f;
+  if (!(v.rhw > 0.0f) || !std::isfinite(v.rhw) || !std::isfinite(v.z)) return false;
+  const float w = 1.0f / v.rhw;
+  const float ndcX = (v.x + 0.5f) * 2.0f / static_cast<float>(width) - 1.0f;
+  const float ndcY = 1.0f - (v.y + 0.5f) * 2.0f / static_cast<float>(height);
+  // NaN and infinity fail every comparison below.
+  return w >= Smallest && w <= Largest && std::fabs(ndcX * w) <= Largest &&
+         std::fabs(ndcY * w) <= Largest && std::fabs(v.z * w) <= Largest;
+}
+
 }  // namespace
 
 void DamageWholeScreen(Damage& damage, int width, int height) {
@@ -111,10 +131,7 @@ void AddDamage(Damage& damage, ScreenRect rect, int width, int height) {
 bool QuadPixelBounds(const QuadVertex* v, int width, int height, ScreenRect& bounds) {
   float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
   for (int i = 0; i < 4; ++i) {
-    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || !std::isfinite(v[i].z) ||
-        !std::isfinite(v[i].rhw) || !(v[i].rhw > 0.0f)) {
-      return false;
-    }
+    if (!ClipCoordinatesHold(v[i], width, height)) return false;
     minX = std::min(minX, v[i].x);
     maxX = std::max(maxX, v[i].x);
     minY = std::min(minY, v[i].y);
@@ -140,13 +157,24 @@ Damage FrameDamage(const FrameRecord& shown, const FrameRecord& next, int width,
     return damage;
   }
   const std::size_t shownQuads = shown.vertices.size() / 4, nextQuads = next.vertices.size() / 4;
+  // A quad without a bound is drawn differently inside a scissor than over
+  // the whole screen (llvmpipe rasterises a triangle with a vertex behind the
+  // eye or with a flushed clip coordinate by its extent inside the scissor):
+  // a frame that holds one is drawn whole, changed or not.
+  for (std::size_t q = 0; q < nextQuads; ++q) {
+    ScreenRect bounds;
+    if (!QuadPixelBounds(&next.vertices[q * 4], width, height, bounds)) {
+      DamageWholeScreen(damage, width, height);
+      return damage;
+    }
+  }
   QuadCursor old{shown}, now{next};
   // Adds the bounds of quads [from, to) of one frame.
   const auto unmatched = [&](const QuadCursor& frame, std::size_t from, std::size_t to) {
     for (std::size_t q = from; q < to; ++q) {
       ScreenRect bounds;
       if (!QuadPixelBounds(frame.Vertices(q), width, height, bounds)) {
-        DamageWholeScreen(damage, width, height);
+        DamageWholeScreen(damage, width, height);  // a quad of the shown frame
       }
       AddDamage(damage, bounds, width, height);
     }

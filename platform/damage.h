@@ -69,8 +69,11 @@ Damage DamageSinceAge(const DamageHistory& history, const Damage& next, int age,
 
 // The pixels a quad's triangles can reach, widened by one pixel on every side
 // for the rasteriser's snapping, clipped to the screen (possibly empty).
-// False when no such bound exists: a vertex not finite, or behind the eye
-// (rhw <= 0), where clipping can reach pixels outside the corners' hull.
+// False when no such bound exists: a vertex not finite, behind the eye
+// (rhw <= 0), where clipping can reach pixels outside the corners' hull, or
+// so near the eye or so far out (w = 1 / rhw below 2^-100 or above 2^100,
+// or a clip coordinate beyond 2^100) that the device does not draw it where
+// x and y say.
 bool QuadPixelBounds(const QuadVertex* vertices, int width, int height, ScreenRect& bounds);
 
 // The damage between `shown` (the frame on screen) and `next`: the old and

@@ -51,10 +51,11 @@ int OpenWindowScreen(std::intptr_t window, int x, int y, int width, int height) 
     SetError("screen %d x %d at (%d, %d) is not valid", width, height, x, y);
     return 0;
   }
-  if (!s.backend->openScreen(width, height)) return 0;
-  s.screen = true;
+  // The backend may lay its own targets out as the window is (its picture).
   s.screenX = x;
   s.screenY = y;
+  if (!s.backend->openScreen(width, height)) return 0;
+  s.screen = true;
   s.screenWidth = width;
   s.screenHeight = height;
   s.frameDrawn = false;

@@ -127,8 +127,8 @@ PlayResult Play(const Script& script, Stage& stage, const PlayOptions& options) 
       shot.hash = HashPicture(picture);
       if (const char* dump = std::getenv("BB_FUZZ_DUMP")) {
         char name[512];
-        std::snprintf(name, sizeof name, "%s/%s-%03zu.ppm", dump, options.path ? options.path : "own",
-                      result.shots.size());
+        std::snprintf(name, sizeof name, "%s/%s-%03zu.ppm", dump,
+                      options.path ? options.path : "own", result.shots.size());
         if (FILE* out = std::fopen(name, "wb")) {
           std::fprintf(out, "P6\n%d %d\n255\n", picture.width, picture.height);
           std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), out);
@@ -166,11 +166,14 @@ PlayResult Play(const Script& script, Stage& stage, const PlayOptions& options) 
   for (std::size_t f = 0; f < script.frames.size() && !done; ++f) {
     const int frame = static_cast<int>(f);
     BeginQuadBatch();
+    // A frame without a clear leaves the screen undefined: not compared.
+    bool cleared = false;
     for (const Op& op : script.frames[f].ops) {
       if (done) break;
       switch (op.kind) {
         case OpKind::Clear:
           ClearScreen(op.colour);
+          cleared = true;
           break;
         case OpKind::Quad:
           if (PrepareQuad(op, live)) DisplayQuad(live.quad[op.sprite], op.x, op.y, op.alpha);
@@ -218,7 +221,7 @@ PlayResult Play(const Script& script, Stage& stage, const PlayOptions& options) 
     const std::uint64_t unseen = PresentStatistics().unseenPresents;
     PresentFrame();
     shoot(frame, "the present of frame " + std::to_string(frame),
-          PresentStatistics().unseenPresents == unseen);
+          cleared && PresentStatistics().unseenPresents == unseen);
   }
   const PresentStats stats = PresentStatistics();
   result.presents = PresentsSwapped();
@@ -248,13 +251,16 @@ std::string DescribeDifference(const Script& script, const Picture& got, const P
   }
   if (count == 0) return "";
   const std::size_t i = (static_cast<std::size_t>(firstY) * got.width + firstX) * 3;
+  // A stage may take the screen alone rather than the window around it.
+  const bool ofWindow = got.width == script.windowWidth && got.height == script.windowHeight;
+  const int dx = ofWindow ? script.screenX : 0, dy = ofWindow ? script.screenY : 0;
   char text[400];
   std::snprintf(text, sizeof text,
-                "window pixel (%d, %d) (screen pixel (%d, %d)) is %02x%02x%02x, the whole redraw "
+                "%s pixel (%d, %d) (screen pixel (%d, %d)) is %02x%02x%02x, the whole redraw "
                 "%02x%02x%02x; %d pixels differ, within (%d, %d)..(%d, %d)",
-                firstX, firstY, firstX - script.screenX, firstY - script.screenY, got.rgb[i],
-                got.rgb[i + 1], got.rgb[i + 2], want.rgb[i], want.rgb[i + 1], want.rgb[i + 2],
-                count, x0, y0, x1, y1);
+                ofWindow ? "window" : "screen", firstX, firstY, firstX - dx, firstY - dy,
+                got.rgb[i], got.rgb[i + 1], got.rgb[i + 2], want.rgb[i], want.rgb[i + 1],
+                want.rgb[i + 2], count, x0, y0, x1, y1);
   return text;
 }
 

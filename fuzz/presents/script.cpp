@@ -121,17 +121,19 @@ struct Generator {
       cx[0] = x0, cy[0] = y0, cx[1] = x1, cy[1] = y0, cx[2] = x1, cy[2] = y1, cx[3] = x0,
       cy[3] = y1;
     };
+    // A frame holding a quad without a bound is drawn whole: those kinds
+    // are few, so that most frames still test the partial presents.
     const int kind = random.Below(100);
-    if (kind < 30) {
+    if (kind < 34) {
       // As the program draws: whole pixels, 1:1.
       const float x = static_cast<float>(random.Between(-10, W)),
                   y = static_cast<float>(random.Between(-10, H));
       rectangle(x, y, x + w, y + h);
-    } else if (kind < 45) {
+    } else if (kind < 50) {
       // Fractional place and scale.
       const float x = random.Uniform(-20, W), y = random.Uniform(-20, H);
       rectangle(x, y, x + w * random.Uniform(0.1, 4), y + h * random.Uniform(0.1, 4));
-    } else if (kind < 57) {
+    } else if (kind < 63) {
       // Rotated about its centre.
       const float x = random.Uniform(0, W), y = random.Uniform(0, H);
       const float a = random.Uniform(0, 6.2831853), scale = random.Uniform(0.3, 3);
@@ -141,7 +143,7 @@ struct Generator {
         cx[i] = x + dx[i] * std::cos(a) - dy[i] * std::sin(a);
         cy[i] = y + dx[i] * std::sin(a) + dy[i] * std::cos(a);
       }
-    } else if (kind < 63) {
+    } else if (kind < 69) {
       // Mirrored: drawn back to front (culled), or flipped in one direction.
       const float x = random.Uniform(0, W), y = random.Uniform(0, H);
       const float x1 = x + w * random.Uniform(0.5, 3), y1 = y + h * random.Uniform(0.5, 3);
@@ -150,13 +152,13 @@ struct Generator {
       } else {
         rectangle(x, y1, x1, y);
       }
-    } else if (kind < 73) {
+    } else if (kind < 80) {
       // Perspective: another depth at each corner.
       const float x = random.Uniform(-10, W), y = random.Uniform(-10, H);
       rectangle(x, y, x + w * random.Uniform(0.5, 4), y + h * random.Uniform(0.5, 4));
       for (float& z : cz) z = random.Uniform(0.2, 4);
       if (random.Chance(0.3)) cz[random.Below(4)] = random.Uniform(0.001, 0.05);
-    } else if (kind < 78) {
+    } else if (kind < 86) {
       // Degenerate: a line, a point, or two corners the same.
       const float x = random.Uniform(0, W), y = random.Uniform(0, H);
       const int form = random.Below(3);
@@ -168,13 +170,13 @@ struct Generator {
         rectangle(x, y, x + w, y + h);
         cx[2] = cx[1], cy[2] = cy[1];
       }
-    } else if (kind < 86) {
+    } else if (kind < 94) {
       // Partly or wholly off screen.
       const float x =
           random.Chance(0.5) ? random.Uniform(-3 * w, 0) : random.Uniform(W - w, W + 2 * w);
       const float y = random.Uniform(-3 * h, H + 2 * h);
       rectangle(x, y, x + w * random.Uniform(0.5, 3), y + h * random.Uniform(0.5, 3));
-    } else if (kind < 92) {
+    } else if (kind < 97) {
       // Huge: a corner or two far away, or not finite.
       const float x = random.Uniform(0, W), y = random.Uniform(0, H);
       rectangle(x, y, x + w, y + h);
@@ -222,9 +224,9 @@ struct Generator {
       vertex.v = v0 + (v1 - v0) * V[StripOf[i]];
       vertex.z = 0;
     }
-    if (random.Chance(0.1)) op.v[random.Below(4)].z = ExtremeDepth();  // the vertex's own z
+    if (random.Chance(0.03)) op.v[random.Below(4)].z = ExtremeDepth();  // the vertex's own z
     const int form = random.Below(10);
-    if (kind < 30 && form < 3 && s.width > 0) {
+    if (kind < 34 && form < 3 && s.width > 0) {
       op.form = QuadForm::Untransformed;
       op.width = s.width;
       op.height = s.height;
@@ -247,7 +249,7 @@ struct Generator {
         vertex.y = cy[c] - 0.5f;
         vertex.rhw = 1.0f / cz[c];
       }
-      if (kind >= 92 && random.Chance(0.5)) {
+      if (kind >= 97 && random.Chance(0.5)) {
         constexpr float Rhws[] = {1e-45f, 1e-38f, 1e-37f, 6.7e37f, 3e38f,
                                   0.0f,   -0.5f,  NaN,    Inf,     1e38f};
         op.v[random.Below(4)].rhw = random.Pick(Rhws);

@@ -61,9 +61,10 @@ void GlFinish();       // waits until everything drawn so far is rasterised
 std::uint32_t GlUploadTexture(std::uint32_t texture, int width, int height,
                               const std::uint8_t* rgba);  // (re)fills; returns the name
 void GlDeleteTexture(std::uint32_t texture);
-// Frames are drawn from now on into `framebuffer`, of the screen's size with
-// its rows top first (the clip origin at the upper left); 0, as at the
-// screen's opening, into the window's back buffer at the screen's place.
+// Frames are drawn from now on into `framebuffer`, with its rows top first
+// (the clip origin at the upper left) and the screen where the window has it
+// (TargetRows); 0, as at the screen's opening, into the window's back
+// buffer at the screen's place.
 void GlDrawInto(std::uint32_t framebuffer);
 // Draws steps [from, to) where frames are drawn; from 0 into the window also
 // blackens whatever of the drawable lies outside the screen. One draw call
@@ -75,8 +76,8 @@ void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameS
 using ClearRects = void (*)(std::uint32_t colour, const Damage& damage);
 // Draws all steps of a frame where frames are drawn, but only inside the
 // damage's rectangles: each one cleared by the frame's clear (through
-// `clearRects` when given and the rectangles share no pixel), then only the
-// quads that touch it.
+// `clearRects` when given and the rectangles share no pixel), then each run
+// of quads in the one draw call GlDrawSteps makes of it.
 void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                   std::size_t stepCount, const Damage& damage, ClearRects clearRects);
 // The screen's place in the window's back buffer, RGBA8 rows top first.
@@ -89,6 +90,9 @@ void GlBlackenAroundScreen();
 // A screen rectangle (rows top first) as GL's window coordinates: the
 // screen's place added, rows counted up from the drawable's bottom.
 ScreenRect WindowRows(const ScreenRect& r);
+// The same in a framebuffer GlDrawInto draws into: the screen's place added,
+// rows counted down from its top.
+ScreenRect TargetRows(const ScreenRect& r);
 
 // ---------------------------------------------------------------------------
 // The present paths: one row each (present_copy.cpp, present_picture.cpp,

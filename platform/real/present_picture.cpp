@@ -9,7 +9,9 @@
 // blit of that layout into the back buffer is a plain copy of rows (its cost
 // against the other layouts tried: docs/architecture.md, "Presenting only
 // what changed"); a y flip in the vertex shader instead was not exact where
-// edges pass through pixel centres.
+// edges pass through pixel centres. It is as large as the screen's place in
+// the window, the screen drawn where the window has it (TargetRows), so
+// that the rasteriser sees the whole redraw's window coordinates.
 #include <epoxy/gl.h>
 
 #include "platform/real/backend_real.h"
@@ -30,15 +32,14 @@ struct Picture {
 };
 Picture kept;
 
-// A texture of the screen's size in the layout of the picture, and its
+// A texture of width x height in the layout of the picture, and its
 // framebuffer; false, with nothing made, where the context cannot do it.
-bool MakeScreenTexture(GLuint& texture, GLuint& framebuffer) {
+bool MakeScreenTexture(GLuint& texture, GLuint& framebuffer, int width, int height) {
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kept.width, kept.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-               nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -67,14 +68,19 @@ bool Open(int width, int height) {
   kept = Picture{};
   kept.width = width;
   kept.height = height;
-  if (!MakeScreenTexture(kept.picture, kept.pictureFramebuffer)) return false;
+  // The screen lies in the picture where it lies in the window (TargetRows).
+  const ScreenRect screen = TargetRows({0, 0, width, height});
+  if (!MakeScreenTexture(kept.picture, kept.pictureFramebuffer, screen.x + width,
+                         screen.y + height)) {
+    return false;
+  }
   // Without the fill, damaged rectangles are cleared by scissored clears.
-  MakeScreenTexture(kept.fill, kept.fillFramebuffer);
+  MakeScreenTexture(kept.fill, kept.fillFramebuffer, width, height);
   glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   GlDrawInto(kept.pictureFramebuffer);
   // The picture starts black, as the window does.
   glBindFramebuffer(GL_FRAMEBUFFER, kept.pictureFramebuffer);
-  glScissor(0, 0, width, height);
+  glScissor(screen.x, screen.y, width, height);
   GlClearOpaque(0);
   return true;
 }
@@ -105,7 +111,7 @@ void ClearRectsByCopy(std::uint32_t colour, const Damage& damage) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.pictureFramebuffer);
   for (int r = 0; r < damage.count; ++r) {
     // The picture's rows run top first, as the screen's do.
-    const ScreenRect& rect = damage.rects[r];
+    const ScreenRect rect = TargetRows(damage.rects[r]);
     glBlitFramebuffer(0, 0, rect.width, rect.height, rect.x, rect.y, rect.x + rect.width,
                       rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
@@ -124,11 +130,13 @@ void DrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameSt
 void ShowPicture() {
   GlBlackenAroundScreen();
   const ScreenRect screen = WindowRows({0, 0, kept.width, kept.height});
+  const ScreenRect held = TargetRows({0, 0, kept.width, kept.height});
   glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.pictureFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, kept.height, kept.width, 0, screen.x, screen.y, screen.x + kept.width,
-                    screen.y + kept.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(held.x, held.y + held.height, held.x + held.width, held.y, screen.x, screen.y,
+                    screen.x + kept.width, screen.y + kept.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
   glEnable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -149,7 +157,8 @@ void Repaint() {
 bool ReadBack(std::uint8_t* rgba) {
   if (!ServicesRecord().frameDrawn) return GlReadWindow(rgba);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.pictureFramebuffer);
-  glReadPixels(0, 0, kept.width, kept.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  const ScreenRect held = TargetRows({0, 0, kept.width, kept.height});
+  glReadPixels(held.x, held.y, held.width, held.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return glGetError() == GL_NO_ERROR;
 }

@@ -227,6 +227,15 @@ ScreenRect WindowRows(const ScreenRect& r) {
   return {s.screenX + r.x, screenBottom + gl.height - r.y - r.height, r.width, r.height};
 }
 
+// A framebuffer drawn into in place of the window holds the screen where the
+// window has it, mirrored in y, so that the rasteriser sees the window
+// coordinates the whole redraw sees: drawn at its corner instead, a quad of
+// a screen at (29, 27) in its window sampled other texels along a column.
+ScreenRect TargetRows(const ScreenRect& r) {
+  const Services& s = ServicesRecord();
+  return {s.screenX + r.x, s.screenY + r.y, r.width, r.height};
+}
+
 // Only where a larger drawable (a high-density display) leaves room outside
 // the screen, since on a software rasteriser that costs a pass over the
 // whole drawable.
@@ -253,9 +262,10 @@ namespace {
 // blackens the rest of the drawable).
 void TargetScreen(bool frameStart) {
   if (gl.target != 0) {
+    const ScreenRect screen = TargetRows({0, 0, gl.width, gl.height});
     glBindFramebuffer(GL_FRAMEBUFFER, gl.target);
-    glViewport(0, 0, gl.width, gl.height);
-    glScissor(0, 0, gl.width, gl.height);
+    glViewport(screen.x, screen.y, gl.width, gl.height);
+    glScissor(screen.x, screen.y, gl.width, gl.height);
     return;
   }
   if (frameStart) GlBlackenAroundScreen();
@@ -268,7 +278,7 @@ void TargetScreen(bool frameStart) {
 // The scissor for a screen rectangle: a framebuffer of the path's runs top
 // first (its clip origin is the upper left), the window's bottom first.
 void ScissorTo(const ScreenRect& r) {
-  const ScreenRect rows = gl.target != 0 ? r : WindowRows(r);
+  const ScreenRect rows = gl.target != 0 ? TargetRows(r) : WindowRows(r);
   glScissor(rows.x, rows.y, rows.width, rows.height);
 }
 
@@ -283,29 +293,17 @@ bool RectsDisjoint(const Damage& damage) {
   return true;
 }
 
-// Draws quads [first, first + count) of a stretch, only those whose bounds
-// touch `rect`, in as few draw calls as their runs allow.
-void DrawQuadsTouching(const QuadVertex* vertices, std::size_t first, std::size_t count,
-                       const ScreenRect& rect) {
-  std::size_t runStart = first, runLength = 0;
-  const auto drawRun = [&] {
-    if (runLength == 0) return;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runLength * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(runStart * 6 * sizeof(GLuint)));
-    runLength = 0;
-  };
-  for (std::size_t q = first; q < first + count; ++q) {
-    ScreenRect bounds;
-    const bool touches =
-        !QuadPixelBounds(vertices + q * 4, gl.width, gl.height, bounds) || Touches(bounds, rect);
-    if (touches) {
-      if (runLength == 0) runStart = q;
-      ++runLength;
-    } else {
-      drawRun();
-    }
-  }
-  drawRun();
+// Draws a step's quads inside the scissor in force, in the one draw call the
+// whole redraw makes of them. llvmpipe draws a quad differently with other
+// triangles in its draw call: a 67 x 77 quad with repeated texture rows
+// drawn alone, and in one call with a rotated quad far from it that crosses
+// the screen's edge, shows some rows from other texels (a triangle the
+// clipper cuts sends the whole call down another path). Drawing only the
+// quads that reach the rectangle would change the call; the rest are
+// outside the scissor and cost their vertices only.
+void DrawStepQuads(const FrameStep& step) {
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(step.quadCount * 6), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(step.firstQuad * 6 * sizeof(GLuint)));
 }
 
 void UseBlendPair(const FrameStep& step) {
@@ -408,7 +406,10 @@ void GlDeleteTexture(std::uint32_t texture) {
 void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                  std::size_t from, std::size_t to) {
   if (from >= to) return;
-  TargetScreen(from == 0);
+  // A frame drawn through in parts (more quads than its record holds) starts
+  // its record again at 0: only its first part may blacken the drawable,
+  // which clears the screen's pixels too.
+  TargetScreen(from == 0 && !ServicesRecord().frameDrawn);
   glUseProgram(gl.program);
   glBindVertexArray(gl.vertexArray);
   std::size_t firstQuad = quadCount;
@@ -424,8 +425,7 @@ void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameS
     }
     UseBlendPair(step);
     glBindTexture(GL_TEXTURE_2D, step.texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(step.quadCount * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(step.firstQuad * 6 * sizeof(GLuint)));
+    DrawStepQuads(step);
   }
 }
 
@@ -459,7 +459,7 @@ void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const Frame
         if (step.quadCount == 0) {
           GlClearOpaque(step.clearColour);
         } else {
-          DrawQuadsTouching(vertices, step.firstQuad, step.quadCount, damage.rects[r]);
+          DrawStepQuads(step);
         }
       }
     }

@@ -192,10 +192,11 @@ TEST_P(KeptPicture, AFrameDrawnInPartEarlyThenFoundOnScreenIsKeptWhole) {
   EXPECT_EQ(At(110, 20), 0x00FF00u);
 }
 
-// A quad with a corner behind the eye has no bound, so every damaged
-// rectangle must draw it; here one still such quad lies under a square that
-// moves away.
-TEST_P(KeptPicture, AStillQuadWithoutABoundIsRedrawnInTheDamage) {
+// A quad with a corner behind the eye has no bound, and the rasteriser
+// draws it by its extent inside the scissor: a frame that holds one, even
+// unchanged, is drawn whole. Here one such still quad lies under a square
+// that moves away.
+TEST_P(KeptPicture, AFrameWithAStillQuadWithoutABoundIsDrawnWhole) {
   const int square = Square(0xFF00FF00u, 10, 30);
   const int unbounded = Square(0xFF0000FFu, 0, 0);
   // Its bottom right corner behind the eye: the top left triangle stays whole.
@@ -206,8 +207,9 @@ TEST_P(KeptPicture, AStillQuadWithoutABoundIsRedrawnInTheDamage) {
   ASSERT_EQ(under, 0xFF0000u) << "the unbounded quad covers its top left";
   TransformQuad(square, 300, 30, 1, 320, 30, 1, 320, 50, 1, 300, 50, 1);
   ASSERT_EQ(Present({unbounded, square}), 1u);
-  EXPECT_EQ(PresentStatistics().partialPresents, 1u);
+  EXPECT_EQ(PresentStatistics().partialPresents, 0u);
   EXPECT_EQ(At(20, 40), 0xFF0000u) << "the square's old place shows the quad under it";
+  EXPECT_EQ(At(310, 40), 0x00FF00u);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEachPath, KeptPicture, ::testing::Values("copy", "picture", "hardware"),
