@@ -102,6 +102,18 @@ frame 1
   clear colour=0x008017eb
   quad s=0 form=record at=0,0 alpha=255 blend=5,6 v0=195.5,63.5,0,1,0x00ffffff,0,0 v1=262.5,63.5,0,1,0x00ffffff,4,0 v2=195.5,140.5,0,1,0x00ffffff,0,3 v3=262.5,140.5,0,1,0x00ffffff,4,3
 )"},
+    // More quads than a frame's record holds, the screen at (12, 17) in a
+    // larger window: the whole redraw drew the frame in two parts, and the
+    // second blackened the whole drawable again, its clear with it.
+    {"AFrameDrawnThroughInPartsKeepsItsClear", "picture",
+     R"(script seed=2006 screen=200,150 window=215,192 at=12,17 slots=1
+frame 0
+  make s=0 size=64,8 flags=12 box=31,2,5,4,0x94d7a56a box=17,4,39,8,0xff549cbf
+  clear colour=0x00000000
+frame 1
+  clear colour=0x001112e9
+  flood s=0 count=8193 form=record at=0,0 alpha=255 blend=5,6 v0=133.445404,119.834206,0,1,0x00ffffff,0,0 v1=136.445404,119.834206,0,1,0x00ffffff,1,0 v2=133.445404,122.834206,0,1,0x00ffffff,0,1 v3=136.445404,122.834206,0,1,0x00ffffff,1,1
+)"},
 };
 
 void PrintTo(const FoundCase& c, std::ostream* out) {
