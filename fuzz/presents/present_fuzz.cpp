@@ -69,7 +69,11 @@ class X11Stage : public Stage {
     SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &width_, &height_);
     return true;
   }
-  void Detach() override { display_ = nullptr; }
+  // A script may end with the window covered: the next play's starts uncovered.
+  void Detach() override {
+    Uncover();
+    display_ = nullptr;
+  }
   bool Grab(Picture& picture) override {
     XSync(display_, False);
     XImage* image = XGetImage(own_, window_, 0, 0, width_, height_, AllPlanes, ZPixmap);
@@ -172,7 +176,12 @@ class WaylandStage : public Stage {
     *whyNot = "sway never showed the window";
     return false;
   }
-  void Detach() override { display_ = nullptr; }
+  // A script may end out of sight: the next play's window opens on the
+  // workspace shown.
+  void Detach() override {
+    SwayMsg(compositor_, {"workspace", "1"});
+    display_ = nullptr;
+  }
   bool Grab(Picture& picture) override {
     RoundTrip();
     if (!placed_ && !WaitPlaced()) return false;
@@ -192,10 +201,24 @@ class WaylandStage : public Stage {
     while (NextWindowEvent() != EventNone) {
     }
   }
+  // sway takes a while to show the workspace again; a picture taken before
+  // then is of its background alone, whatever the platform did. Waited for
+  // (a second at most) until the window's area is not all background.
   void Show() override {
     SwayMsg(compositor_, {"workspace", "1"});
-    while (NextWindowEvent() != EventNone) {
+    const double deadline = NowMs() + 1000;
+    Picture picture;
+    while (NowMs() < deadline && Grab(picture) && AllBackground(picture)) {
+      SleepMs(10);
+      while (NextWindowEvent() != EventNone) {
+      }
     }
+  }
+  static bool AllBackground(const Picture& picture) {
+    for (std::uint8_t byte : picture.rgb) {
+      if (byte != 0x3f) return false;  // sway's grey
+    }
+    return true;
   }
 
  private:

@@ -228,6 +228,7 @@ struct Generator {
     const int form = random.Below(10);
     if (kind < 34 && form < 3 && s.width > 0) {
       op.form = QuadForm::Untransformed;
+      for (QuadVertex& vertex : op.v) vertex.rhw = 1;  // as CreateQuad leaves it
       op.width = s.width;
       op.height = s.height;
       if (random.Chance(0.3)) {
@@ -286,7 +287,33 @@ struct Generator {
     }
   }
 
+  // A quad at the edges of float: its frames are drawn whole, so it does
+  // not stay long, and most frames keep testing the partial presents.
+  static bool Wild(const Op& q) {
+    const auto odd = [](float v, float limit) { return !(std::fabs(v) <= limit); };
+    for (const QuadVertex& v : q.v) {
+      if (odd(v.z, 1e20f)) return true;
+      if (q.form == QuadForm::Record &&
+          (odd(v.x, 1e6f) || odd(v.y, 1e6f) || !(v.rhw > 1e-20f && v.rhw < 1e20f))) {
+        return true;
+      }
+    }
+    for (const auto& c : q.corners) {
+      if (q.form == QuadForm::Transform &&
+          (odd(c[0], 1e6f) || odd(c[1], 1e6f) || !(c[2] > 1e-20f && c[2] < 1e20f))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   void Mutate() {
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+      if (Wild(scene[i]) && random.Chance(0.3)) {
+        scene.erase(scene.begin() + static_cast<long>(i));
+        return;
+      }
+    }
     const int what = random.Below(100);
     if (scene.empty() || what < 15) {
       scene.insert(scene.begin() + random.Below(static_cast<int>(scene.size()) + 1),
