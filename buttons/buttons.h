@@ -99,8 +99,10 @@ Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name);
 // The template of that name (compared exactly, case matters), created with
 // every field 0 when absent: the way to define a template of one's own, and
 // what a misspelt name gives (a button of size 0 that never shows or takes
-// input), so a creation leaves ButtonsError() naming the name and, while the
-// map holds none of the five, DefineButtonTemplates as the missing call. The
+// input), so a creation leaves ButtonsError() naming the name and, while no
+// record of the five names in the map has a field set (the zero records of
+// earlier missed lookups do not count), DefineButtonTemplates as the missing
+// call. The
 // record keeps its address while the map lives. Running out of memory here
 // ends the process (std::bad_alloc): it can only happen at start-up.
 

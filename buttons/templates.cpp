@@ -140,7 +140,7 @@ Button& CreateTemplate(ButtonTemplates& templates, const std::string& name) {
 
 // A created template is meant (a template of one's own) or a name that
 // missed; only the caller knows which, so the creation is noted, not refused.
-// `definedAny`: the map held one of the five before.
+// `definedAny`: the map held one of the five with a field set before.
 void NoteCreatedTemplate(const std::string& name, bool definedAny) {
   char* error = Containers().error;
   const std::size_t room = sizeof ButtonContainers::error;
@@ -160,8 +160,14 @@ void NoteCreatedTemplate(const std::string& name, bool definedAny) {
 
 Button& FindButtonTemplate(ButtonTemplates& templates, const std::string& name) {
   if (ButtonTemplates::Entry* entry = FindEntry(templates, name)) return entry->button;
+  // One of the five made by an earlier missed lookup has every field 0 and
+  // does not count: a program that forgot DefineButtonTemplates looks up all
+  // five in a row, and the reason left by the last one must still name it.
   bool definedAny = false;
-  for (const char* known : TemplateNames) definedAny = definedAny || FindEntry(templates, known);
+  for (const char* known : TemplateNames) {
+    const ButtonTemplates::Entry* entry = FindEntry(templates, known);
+    definedAny = definedAny || (entry != nullptr && entry->button != Button{});
+  }
   NoteCreatedTemplate(name, definedAny);
   return CreateTemplate(templates, name);
 }

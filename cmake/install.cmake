@@ -102,6 +102,12 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${BB_DOC_DIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/module.md DESTINATION ${BB_DEV_DOC_DIR}
         COMPONENT development)
+# The guide's whole program with its sheet, so that a user of the installed
+# module has a sheet to start from and a program that builds as it stands.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/minimal/CMakeLists.txt
+              ${PROJECT_SOURCE_DIR}/examples/minimal/main.cpp
+              ${PROJECT_SOURCE_DIR}/examples/minimal/sheet.png
+        DESTINATION ${BB_DEV_DOC_DIR}/examples/minimal COMPONENT development)
 if(BB_DEBIAN)
   foreach(component_dir "program;${BB_DOC_DIR}" "development;${BB_DEV_DOC_DIR}")
     list(GET component_dir 0 component)

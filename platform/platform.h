@@ -37,7 +37,10 @@ inline constexpr int EventLeftRelease = 13112;
 
 // Sprite flags.
 inline constexpr int SpriteFlagTexture = 4;  // the sprite can become a quad
-inline constexpr int SpriteFlagAlpha = 8;    // keep per-pixel alpha (else black is transparent)
+inline constexpr int SpriteFlagAlpha = 8;    // decoding keeps the image's alpha
+// Without it, or for an image without alpha, decoding makes black
+// transparent and every other pixel opaque. Flags change nothing else: a
+// blank sprite starts opaque black either way, and DrawBox writes alpha.
 
 // Drawing mode in which DrawBox replaces the pixels under the box.
 inline constexpr int DrawModeReplace = 256;
@@ -179,7 +182,7 @@ int DrawingWidth();                  // width of the sprite drawn into, 0 when n
 int DrawingHeight();                 // height of the sprite drawn into, 0 when none
 int DrawBox(int x, int y, int width, int height, std::uint32_t colour);
 // Fills columns x..x+width-1, rows y..y+height-1 (clipped to the sprite) with
-// colour in RGB form (0xAABBGGRR). 0.
+// colour in RGB form (0xAABBGGRR), its alpha byte included (0: transparent). 0.
 int EndDrawing();  // ends drawing; the texture is uploaded again before its next use
 
 // Read access to a sprite's pixels (RGBA8, rows top first), null when none.

@@ -56,9 +56,8 @@ int main(int argc, char** argv) {
   // 4. The button sheet as sprite object 0, which every template draws from.
   const std::vector<std::uint8_t> sheet = ReadFile(SHEET_PATH);
   SpriteObject* object = LoadSpriteObject(0, sheet.data(), sheet.size());
-  if (object == nullptr || object->layers.items.empty() ||
-      object->layers.items.front().sprite == 0) {
-    return Fail("the sheet gave no sprite");
+  if (object == nullptr || object->layers.items.empty() || object->layers.items.front().quad == 0) {
+    return Fail("the sheet gave no quad");  // no sprite decoded, or no quad service
   }
 
   // 5. The buttons, added one after another before any frame.

@@ -112,6 +112,12 @@ TEST_F(Templates, ACreatedTemplateLeavesItsReason) {
   const std::string beforeDefining = ButtonsError();
   EXPECT_NE(beforeDefining.find("\"ButtonStart\""), std::string::npos) << beforeDefining;
   EXPECT_NE(beforeDefining.find("DefineButtonTemplates"), std::string::npos) << beforeDefining;
+  // A program that forgot the call looks up the five in a row: the earlier
+  // lookups' zero records are no definition, and the last reason still says so.
+  FindButtonTemplate(TheButtonTemplates(), TemplateStop);
+  const std::string afterSecond = ButtonsError();
+  EXPECT_NE(afterSecond.find("\"ButtonStop\""), std::string::npos) << afterSecond;
+  EXPECT_NE(afterSecond.find("DefineButtonTemplates"), std::string::npos) << afterSecond;
 
   DefineButtonTemplates();
   EXPECT_STREQ(ButtonsError(), "");
