@@ -18,7 +18,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/pacing.h"
+#include "bench/window_pacing.h"
 #if BB_TEXTURED_QUAD
 #include "assets/images.h"
 #include "bench/png_texture.h"
@@ -148,14 +148,7 @@ int main() {
     return 1;
   }
 
-  swap_pacing::Pacing pacer;
-  pacer.sleeping = SDL_GL_SetSwapInterval(1) != 0;
-  SDL_DisplayMode mode{};
-  int refresh = 60;
-  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
-    refresh = mode.refresh_rate;
-  }
-  pacer.periodNs = swap_pacing::NsPerSecond / refresh;
+  swap_pacing::Pacing pacer = StartWindowPacing(window);
 
   glViewport(0, 0, Width, Height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -166,8 +159,7 @@ int main() {
 #if BB_TEXTURED_QUAD
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 #endif
-    swap_pacing::SwapPaced(
-        pacer, [] { glFinish(); }, [window] { SDL_GL_SwapWindow(window); });
+    SwapWindowPaced(pacer, window);
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
@@ -177,6 +169,7 @@ int main() {
     }
   }
 
+  StopWindowPacing();
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
   SDL_Quit();

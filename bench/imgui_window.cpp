@@ -17,7 +17,7 @@
 #include "assets/images.h"
 #include "bench/imgui_scene.h"
 #include "bench/png_texture.h"
-#include "platform/pacing.h"
+#include "bench/window_pacing.h"
 
 namespace {
 
@@ -58,14 +58,7 @@ int main() {
   // The program draws its own pointer and shows no other.
   SDL_ShowCursor(SDL_DISABLE);
 
-  swap_pacing::Pacing pacer;
-  pacer.sleeping = SDL_GL_SetSwapInterval(1) != 0;
-  SDL_DisplayMode mode{};
-  int refresh = 60;
-  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
-    refresh = mode.refresh_rate;
-  }
-  pacer.periodNs = swap_pacing::NsPerSecond / refresh;
+  swap_pacing::Pacing pacer = StartWindowPacing(window);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -101,8 +94,7 @@ int main() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    swap_pacing::SwapPaced(
-        pacer, [] { glFinish(); }, [window] { SDL_GL_SwapWindow(window); });
+    SwapWindowPaced(pacer, window);
   }
 
   glDeleteTextures(1, &sheet);
@@ -110,6 +102,7 @@ int main() {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  StopWindowPacing();
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "platform/real/sdl.h"
+#include "platform/wayland_frames.h"
 
 namespace platform_internal {
 namespace {
@@ -48,20 +49,10 @@ constexpr int MaxWaylandReads = 64;
 // UnwatchWayland before it is destroyed.
 struct Wayland {
   wl_display* display = nullptr;
-  wl_event_queue* queue = nullptr;  // ours
-  wl_surface* surface = nullptr;    // a wrapper of SDL's surface on our queue
-  wl_callback* frameEvent = nullptr;
+  wayland_frames::FrameEvents frames;  // of SDL's surface, on our own queue
   Uint32 frameAskedAt = 0;
-  bool frameEventSinceSwap = false;  // the compositor asked for a frame after the last swap
 };
 Wayland wayland;
-
-void OnFrameEvent(void*, wl_callback* callback, std::uint32_t) {
-  wl_callback_destroy(callback);
-  if (callback == wayland.frameEvent) wayland.frameEvent = nullptr;
-  wayland.frameEventSinceSwap = true;
-}
-const wl_callback_listener FrameListener = {OnFrameEvent};
 
 [[noreturn]] void WaylandLost(int error) {
   char reason[160];
@@ -91,23 +82,13 @@ void WatchWayland(wl_display* display, wl_surface* surface) {
   wayland = Wayland{};
   if (display == nullptr || surface == nullptr) return;
   wayland.display = display;
-  wayland.queue = wl_display_create_queue(display);
-  wayland.surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
-  if (wayland.queue == nullptr || wayland.surface == nullptr) {
-    // Without its own frame events the window counts as always in sight.
-    if (wayland.surface != nullptr) wl_proxy_wrapper_destroy(wayland.surface);
-    if (wayland.queue != nullptr) wl_event_queue_destroy(wayland.queue);
-    wayland.surface = nullptr;
-    wayland.queue = nullptr;
-    return;
-  }
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wayland.surface), wayland.queue);
+  // Without its own frame events the window counts as always in sight, and
+  // the deadlines pace it.
+  wayland_frames::Watch(wayland.frames, display, surface);
 }
 
 void UnwatchWayland() {
-  if (wayland.frameEvent != nullptr) wl_callback_destroy(wayland.frameEvent);
-  if (wayland.surface != nullptr) wl_proxy_wrapper_destroy(wayland.surface);
-  if (wayland.queue != nullptr) wl_event_queue_destroy(wayland.queue);
+  wayland_frames::Unwatch(wayland.frames);
   wayland = Wayland{};
 }
 
@@ -116,7 +97,7 @@ bool WatchingWayland() {
 }
 
 bool WatchingFrameEvents() {
-  return wayland.queue != nullptr && wayland.surface != nullptr;
+  return wayland.frames.queue != nullptr;
 }
 
 void PumpWayland() {
@@ -126,77 +107,35 @@ void PumpWayland() {
 void CheckWayland() {
   if (wayland.display == nullptr) return;
   // SDL's pump has read whatever arrived, our queue's share included.
-  if (wayland.queue != nullptr) wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
+  wayland_frames::DispatchArrived(wayland.frames);
   CheckLost();
 }
 
-namespace {
-
-// The paced sleep: to the deadline, reading the connection as bytes arrive
-// (SDL's next pump dispatches them; our own queue's frame events are
-// dispatched here), or until a frame event came after the last swap when
-// `untilFrameEvent`.
-void ServeUntil(std::int64_t deadlineNs, bool untilFrameEvent) {
-  if (wayland.display == nullptr || wayland.queue == nullptr) {
-    swap_pacing::SleepUntilNs(deadlineNs);
-    return;
-  }
-  for (std::int64_t now = swap_pacing::NowNs(); now < deadlineNs; now = swap_pacing::NowNs()) {
-    if (untilFrameEvent && wayland.frameEventSinceSwap) return;
-    if (wl_display_prepare_read_queue(wayland.display, wayland.queue) != 0) {
-      wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
-      continue;
-    }
-    wl_display_flush(wayland.display);
-    const std::int64_t left = deadlineNs - now;
-    const timespec timeout{static_cast<time_t>(left / swap_pacing::NsPerSecond),
-                           static_cast<long>(left % swap_pacing::NsPerSecond)};
-    pollfd connection{wl_display_get_fd(wayland.display), POLLIN, 0};
-    const int ready = ppoll(&connection, 1, &timeout, nullptr);
-    if (ready > 0) {
-      wl_display_read_events(wayland.display);
-      wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
-    } else {
-      wl_display_cancel_read(wayland.display);
-      if (ready < 0 && errno != EINTR) {
-        swap_pacing::SleepUntilNs(deadlineNs);
-        return;
-      }
-    }
-    CheckLost();
-  }
-}
-
-}  // namespace
-
+// The paced sleeps (wayland_frames::Serve, platform/wayland_frames.h).
 void SleepServingWayland(std::int64_t deadlineNs) {
-  ServeUntil(deadlineNs, false);
+  if (const int error = wayland_frames::Serve(wayland.frames, deadlineNs, false)) {
+    WaylandLost(error);
+  }
 }
 
 bool SleepUntilFrameEvent(std::int64_t deadlineNs) {
-  if (wayland.queue != nullptr) wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
-  ServeUntil(deadlineNs, true);
-  return wayland.frameEventSinceSwap;
+  wayland_frames::DispatchArrived(wayland.frames);
+  if (const int error = wayland_frames::Serve(wayland.frames, deadlineNs, true)) {
+    WaylandLost(error);
+  }
+  return wayland.frames.cameSinceSwap;
 }
 
 void BeforeSwap() {
   if (wayland.display == nullptr) return;
   CheckLost();
   // Asked with the frame this swap commits; one at a time, so that its
-  // lateness measures how long the compositor has not shown the window. One
-  // still outstanding from an earlier swap answers this one too.
-  wayland.frameEventSinceSwap = false;
-  if (wayland.surface != nullptr && wayland.frameEvent == nullptr) {
-    wayland.frameEvent = wl_surface_frame(wayland.surface);
-    if (wayland.frameEvent != nullptr) {
-      wl_callback_add_listener(wayland.frameEvent, &FrameListener, nullptr);
-      wayland.frameAskedAt = SDL_GetTicks();
-    }
-  }
+  // lateness measures how long the compositor has not shown the window.
+  if (wayland_frames::AskWithSwap(wayland.frames)) wayland.frameAskedAt = SDL_GetTicks();
 }
 
 bool WaylandShowsWindow() {
-  return wayland.frameEvent == nullptr ||
+  return wayland.frames.pending == nullptr ||
          !SDL_TICKS_PASSED(SDL_GetTicks(), wayland.frameAskedAt + FrameEventOverdueMs);
 }
 

@@ -136,4 +136,116 @@ TEST_F(Pacing60, SleepingStartsOnlyWhereSwapsReturnAtOnce) {
   }
 }
 
+// A compositor repainting every `repaint` ns, which sends the frame event
+// of a swap at its first repaint after it, or none at all.
+struct Compositor {
+  std::int64_t repaint = 0;  // 0: sends no frame events
+  std::int64_t lastSwap = -1;
+  bool eventSent = true;  // for the last swap
+};
+Compositor* compositor = nullptr;
+
+bool SleepUntilFrameEvent(std::int64_t deadline) {
+  Compositor& c = *compositor;
+  if (c.repaint > 0 && !c.eventSent) {
+    const std::int64_t event = (c.lastSwap / c.repaint + 1) * c.repaint;
+    if (event <= deadline) {
+      run->now = std::max(run->now, event);
+      c.eventSent = true;
+      return true;
+    }
+  }
+  run->now = std::max(run->now, deadline) + Overshoot;
+  return false;
+}
+
+class FramePacing : public Pacing60 {
+ protected:
+  void SetUp() override {
+    Pacing60::SetUp();
+    compositor = &shell;
+  }
+  void TearDown() override {
+    compositor = nullptr;
+    Pacing60::TearDown();
+  }
+  Pacing MakeFramePacing() {
+    Pacing p = MakePacing(true);
+    p.sleepUntilFrameEvent = SleepUntilFrameEvent;
+    return p;
+  }
+  // One pass of `work` ns, then its swap, or with `skip` a wait without one.
+  void FramePass(Pacing& p, std::int64_t work, bool skip = false) {
+    run->now += work;
+    if (skip) {
+      swap_pacing::WaitWithoutSwap(p);
+    } else {
+      swap_pacing::SwapPaced(
+          p, [] {},
+          [] {
+            run->swapTimes.push_back(run->now);
+            compositor->lastSwap = run->now;
+            compositor->eventSent = false;
+          });
+    }
+    run->deadlines.push_back(p.nextNs);
+  }
+  Compositor shell;
+};
+
+// Each swap waits for the frame event of the one before, so the swaps land
+// on the compositor's repaints, whatever the display mode's rate says.
+TEST_F(FramePacing, SwapsFollowTheCompositorsRepaints) {
+  for (const std::int64_t repaint : {swap_pacing::NsPerSecond / 62, swap_pacing::NsPerSecond / 144,
+                                     swap_pacing::NsPerSecond / 50}) {
+    state = PacedRun{};
+    shell = Compositor{repaint};
+    Pacing p = MakeFramePacing();
+    for (int pass = 0; pass < 120; ++pass) FramePass(p, repaint / 4);
+    for (std::size_t k = 2; k < state.swapTimes.size(); ++k) {
+      ASSERT_EQ(state.swapTimes[k] % repaint, 0) << repaint << ", swap " << k;
+      ASSERT_EQ(state.swapTimes[k] - state.swapTimes[k - 1], repaint) << repaint << ", swap " << k;
+    }
+  }
+}
+
+// A compositor that sends no frame event (it shows the window nowhere): the
+// swaps fall back to FrameEventPeriods periods apart, on one grid however
+// late each sleep returns, and passes without a
+// swap, which ask for no event, to the deadlines one period apart.
+TEST_F(FramePacing, WithoutFrameEventsTheDeadlinesPace) {
+  Pacing p = MakeFramePacing();
+  for (int pass = 0; pass < 30; ++pass) FramePass(p, Period / 10);
+  for (std::size_t k = 2; k < state.swapTimes.size(); ++k) {
+    ASSERT_EQ(state.swapTimes[k] - state.swapTimes[k - 1], swap_pacing::FrameEventPeriods * Period)
+        << "swap " << k;
+  }
+  state.deadlines.clear();
+  for (int pass = 0; pass < 30; ++pass) FramePass(p, Period / 10, true);
+  for (std::size_t k = 2; k < state.deadlines.size(); ++k) {
+    ASSERT_EQ(state.deadlines[k] - state.deadlines[k - 1], Period) << "pass " << k;
+  }
+}
+
+// A pass without a swap ends at the event of the swap before it, or at the
+// next deadline when there was none; a swap after it then keeps the
+// deadline, so that no two passes run within one period.
+TEST_F(FramePacing, APassWithoutASwapWaitsForTheEventOrTheDeadline) {
+  shell = Compositor{swap_pacing::NsPerSecond / 62};
+  Pacing p = MakeFramePacing();
+  FramePass(p, Period / 10);
+  FramePass(p, Period / 10);
+  const std::int64_t lastSwap = state.swapTimes.back();
+  FramePass(p, Period / 10, true);
+  EXPECT_EQ(state.deadlines.back(), (lastSwap / shell.repaint + 1) * shell.repaint)
+      << "the skipped pass ends at the frame event";
+  FramePass(p, Period / 10, true);
+  EXPECT_EQ(state.deadlines.back() - state.deadlines[state.deadlines.size() - 2], Period)
+      << "the next, with no event asked, at the deadline";
+  const std::int64_t deadline = state.deadlines.back();
+  FramePass(p, Period / 10);
+  EXPECT_EQ(state.swapTimes.back(), deadline + Period + Overshoot)
+      << "the swap after it at the deadline, not at once";
+}
+
 }  // namespace
