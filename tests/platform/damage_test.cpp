@@ -34,6 +34,9 @@ class Damage : public HeadlessPlatform {
     HeadlessPlatform::SetUp();
     sprite = CreateBlankSprite(AnyId, 8, 8, SpriteFlagTexture | SpriteFlagAlpha);
     other = CreateBlankSprite(AnyId, 8, 8, SpriteFlagTexture | SpriteFlagAlpha);
+    // Cases that start over call SetUp again on the same fixture.
+    quads.clear();
+    alpha.assign(8, 255);
     for (int i = 0; i < 8; ++i) {
       quads.push_back(CreateQuad(AnyId, i == 1 ? other : sprite));
       TransformQuad(quads.back(), 0, 0, 1, 20, 0, 1, 20, 20, 1, 0, 20, 1);
