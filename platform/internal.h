@@ -144,5 +144,8 @@ bool RedrawShownFrame();  // where frames are drawn; false when it cannot be dra
 // or leaves it to the next present when a frame is being drawn or cannot be
 // drawn the same again (present.cpp).
 void RepaintWindow();
+// The next present draws and shows the whole frame, whatever is on screen:
+// the window's size changed, or a present was refused (present.cpp).
+void PresentNextWhole();
 
 }  // namespace platform_internal

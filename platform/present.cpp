@@ -101,11 +101,12 @@ int PresentFrame() {
     DrawFrameDamage(damage);
     ++stats.partialPresents;
   }
+  // Cleared first: the present itself may find that the next must be whole.
+  s.repaintPending = false;
   stats.pixelsPresented += s.backend->presentPaced(damage);
   stats.lastDamage = damage;
   NoteSwapDamage(swapped, change);
   FrameWasShown();
-  s.repaintPending = false;
   ++s.presents;
   return 1;
 }
@@ -128,6 +129,10 @@ void RepaintWindow() {
   s.backend->presentNow();
   // The frame on screen again: no change for an older back buffer to catch up on.
   NoteSwapDamage(PlatformRecord().quads.swapped, Damage{});
+}
+
+void PresentNextWhole() {
+  ServicesRecord().repaintPending = true;
 }
 
 }  // namespace platform_internal

@@ -8,10 +8,16 @@
 namespace platform_internal {
 namespace {
 
+// Presents the X server refused one after the other; one that goes through
+// starts the count again.
+int refusalsInARow = 0;
+constexpr int RefusalsBeforeWholePath = 3;
+
 // The screen is the window's GL context with the renderer's pipeline and a
 // present path in it.
 bool OpenScreen(int width, int height) {
   if (!SdlCreateGlContext()) return false;
+  refusalsInARow = 0;
   bool opened = false;
   try {
     opened = GlOpenScreen(width, height) && OpenPresentPath(width, height);
@@ -45,11 +51,35 @@ bool ReadScreen(std::uint8_t* rgba) {
 PresentPath Path() {
   return OpenPath().path;
 }
+
+// A request of a present that the X server refused while the window is
+// still there (a lost display has ended the process by then) costs the frame
+// nothing: it is presented whole by a swap instead, and the next present is
+// whole too. A path refused again and again is given up for the whole one.
+// Refusals of requests made between two presents are none of theirs.
+void AfterPresent() {
+  if (TakeXRefusals() == 0) {
+    refusalsInARow = 0;
+  } else {
+    OpenPath().refused();
+    TakeXRefusals();  // the swap's own, if any, are this one's
+    if (++refusalsInARow >= RefusalsBeforeWholePath) DropToWholePath();
+    PresentNextWhole();
+  }
+  // The window's size changed while this frame was drawn: the next one is
+  // drawn at the new size.
+  if (!GlDrawableFollowed()) PresentNextWhole();
+}
 std::uint64_t PresentPaced(const Damage& damage) {
-  return OpenPath().present(damage);
+  TakeXRefusals();
+  const std::uint64_t pixels = OpenPath().present(damage);
+  AfterPresent();
+  return pixels;
 }
 void PresentNow() {
+  TakeXRefusals();
   OpenPath().repaint();
+  AfterPresent();
 }
 int Age() {
   return OpenPath().backBufferAge();

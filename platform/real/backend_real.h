@@ -35,6 +35,10 @@ void SdlPaceFrames(FramePacing pacing);  // the swaps paced so from now on (the 
 void SdlDestroyGlContext();
 void SdlDrawableSize(int& width, int& height);
 std::uint64_t SdlDrawablePixels();  // width x height of the drawable: what a swap shows
+// Requests the X server refused since the last call, none of them a sign of
+// a lost display (those end the process); the count starts again at 0
+// (display_watch.cpp).
+int TakeXRefusals();
 int PcScanCodeOf(int sdlScancode);  // PC set-1 code of an SDL scancode, 0 when it has none
 
 // Before SDL starts video: Mesa's threads, its own error lines and a shader
@@ -87,6 +91,14 @@ bool GlReadWindow(std::uint8_t* rgba);
 void GlClearOpaque(std::uint32_t colour);
 // Blackens what of the window's drawable lies outside the screen, if anything.
 void GlBlackenAroundScreen();
+// The drawable's size that the back buffer was last drawn at, which places
+// everything drawn or copied into the window; whether the window's drawable
+// still has it; and, before a frame is drawn into the window whole (or the
+// picture shown), taking the window's size for it, the open path told first
+// (PresentPathRow::resized).
+void GlDrawableSize(int& width, int& height);
+bool GlDrawableFollowed();
+void GlFollowDrawable();
 // A screen rectangle (rows top first) as GL's window coordinates: the
 // screen's place added, rows counted up from the drawable's bottom.
 ScreenRect WindowRows(const ScreenRect& r);
@@ -118,7 +130,17 @@ struct PresentPathRow {
   void (*repaint)();
   bool (*readBack)(std::uint8_t* rgba);
   int (*backBufferAge)();  // Backend::backBufferAge on this path
+  // The window's drawable has a new size, and a frame is about to be drawn
+  // at it (GlFollowDrawable).
+  void (*resized)();
+  // A request of its present or repaint was refused, the window still
+  // there: the frame presented whole by a swap, where the path can.
+  void (*refused)();
 };
+// A row's resized or refused where the path's swaps take the window's size
+// and a refused swap leaves nothing to show again (the next present is
+// whole).
+inline void NothingToDo() {}
 extern const PresentPathRow CopyPath, PicturePath, WholePath, SwapPath;
 // Where the swap path learns its back buffer's age, as chosen with it
 // (present_swap.cpp); set before it opens.
@@ -134,5 +156,8 @@ bool OpenPresentPath(int width, int height);
 void ClosePresentPath();  // the open path's close, before GlCloseScreen
 // The open path's row (the whole path's while none is open).
 const PresentPathRow& OpenPath();
+// Closes the open path and opens the whole one in its place, for the rest
+// of the screen's life.
+void DropToWholePath();
 
 }  // namespace platform_internal

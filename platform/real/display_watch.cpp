@@ -5,8 +5,9 @@
 // Lost for good. Xlib finds a dead X connection inside whatever call it was
 // making and then calls its I/O error handler, which must not return: Xlib
 // ends the process if it does, and the connection is of no use any more. A
-// request the server refuses (the window destroyed by another client) would
-// end it in Xlib's default handler, several lines long; it ends here too.
+// request the server refuses because another client destroyed the window
+// would end it in Xlib's default handler, several lines long; it ends here
+// too. Any other refusal is survived: the display is still there.
 //
 // Out of sight. On X11 the window is unmapped or minimised (SDL's flags), or
 // fully covered (the server's VisibilityNotify, which SDL neither asks for
@@ -29,6 +30,7 @@ struct Watch {
   XIOErrorHandler previousIoHandler = nullptr;
   XErrorHandler previousErrorHandler = nullptr;
   bool fullyCovered = false;
+  int refusals = 0;  // requests refused since the last TakeXRefusals
 };
 Watch watch;
 
@@ -39,22 +41,17 @@ int OnXConnectionLost(Display* display) {
   DisplayLost(reason);
 }
 
-// Xlib's own handler of a refused request (and SDL's, which ends in it)
-// prints several lines and exits; the request SDL makes after another
-// client destroyed the window is the usual one.
-int OnXError(Display* display, XErrorEvent* error) {
-  char reason[200];
+// A refused request ends the process only when it shows the window gone
+// (another client destroyed it); any other is counted for the present that
+// made it (TakeXRefusals) and survived. Xlib's own handler, and SDL's, which
+// ends in it, would print several lines and exit.
+int OnXError(Display*, XErrorEvent* error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
       error->resourceid == watch.x11Window) {
-    std::snprintf(reason, sizeof reason, "another X client destroyed the window");
-  } else {
-    char text[96] = "";
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    std::snprintf(reason, sizeof reason, "the X server refused request %u.%u: %s",
-                  static_cast<unsigned>(error->request_code),
-                  static_cast<unsigned>(error->minor_code), text);
+    DisplayLost("another X client destroyed the window");
   }
-  DisplayLost(reason);
+  ++watch.refusals;
+  return 0;
 }
 
 // SDL reads every X event and drops those it has no use for; each one is
@@ -104,6 +101,12 @@ void UnwatchDisplay() {
   }
   UnwatchWayland();
   watch = Watch{};
+}
+
+int TakeXRefusals() {
+  const int refusals = watch.refusals;
+  watch.refusals = 0;
+  return refusals;
 }
 
 bool WindowInSight(SDL_Window* window) {

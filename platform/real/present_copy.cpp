@@ -116,7 +116,7 @@ std::uint64_t CopyToWindow(const Damage& damage) {
   if (damage.whole && copyTarget.display != nullptr) {
     // All of the drawable: a larger one's border was blackened with the frame.
     int drawableWidth = 0, drawableHeight = 0;
-    SdlDrawableSize(drawableWidth, drawableHeight);
+    GlDrawableSize(drawableWidth, drawableHeight);
     glXCopySubBufferMESA(copyTarget.display, copyTarget.drawable, 0, 0, drawableWidth,
                          drawableHeight);
     StampPresent();
@@ -144,6 +144,17 @@ std::uint64_t Present(const Damage& damage) {
   return CopyToWindow(damage);
 }
 
+// A swap makes Mesa's software GLX read the window's size again at the next
+// draw; a copy of rectangles never does, so its back buffer, and the shared
+// image it copies from, would keep the size they had, and a rectangle placed
+// by the window's new size would lie outside them (the X server refuses the
+// copy). So the window's new size is taken by one swap before the frame
+// drawn at it: it shows the back buffer, which holds the picture on screen
+// already.
+void Resized() {
+  SdlSwapNow();
+}
+
 void Repaint() {
   Damage whole;
   DamageWholeScreen(whole, ServicesRecord().screenWidth, ServicesRecord().screenHeight);
@@ -167,6 +178,9 @@ const PresentPathRow CopyPath = {
     .repaint = Repaint,
     .readBack = GlReadWindow,
     .backBufferAge = Age,
+    .resized = Resized,
+    // The back buffer holds the whole frame.
+    .refused = SdlSwapNow,
 };
 
 }  // namespace platform_internal

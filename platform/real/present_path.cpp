@@ -93,4 +93,11 @@ const PresentPathRow& OpenPath() {
   return openPath != nullptr ? *openPath : WholePath;
 }
 
+void DropToWholePath() {
+  ClosePresentPath();
+  const Services& s = ServicesRecord();
+  WholePath.open(s.screenWidth, s.screenHeight);
+  openPath = &WholePath;
+}
+
 }  // namespace platform_internal

@@ -89,8 +89,12 @@ void Close() {
   FreeScreenTexture(kept.picture, kept.pictureFramebuffer);
   FreeScreenTexture(kept.fill, kept.fillFramebuffer);
   kept = Picture{};
+  glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   GlDrawInto(0);
 }
+
+// Its swaps take the window's size.
+void Resized() {}
 
 // Clears the damage's rectangles of the picture to one opaque colour by
 // copying them from the fill: Mesa draws a scissored clear as a quad, and an
@@ -128,6 +132,7 @@ void DrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameSt
 // The back buffer's contents after a swap are undefined here: the whole
 // picture goes in before each one.
 void ShowPicture() {
+  GlFollowDrawable();
   GlBlackenAroundScreen();
   const ScreenRect screen = WindowRows({0, 0, kept.width, kept.height});
   const ScreenRect held = TargetRows({0, 0, kept.width, kept.height});
@@ -180,6 +185,8 @@ const PresentPathRow PicturePath = {
     .repaint = Repaint,
     .readBack = ReadBack,
     .backBufferAge = Age,
+    .resized = Resized,
+    .refused = Repaint,
 };
 
 }  // namespace platform_internal

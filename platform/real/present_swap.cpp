@@ -87,6 +87,8 @@ const PresentPathRow SwapPath = {
     .repaint = SdlSwapNow,
     .readBack = GlReadWindow,
     .backBufferAge = BackBufferAgeNow,
+    .resized = NothingToDo,
+    .refused = NothingToDo,
 };
 
 }  // namespace platform_internal

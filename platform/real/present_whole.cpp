@@ -45,6 +45,8 @@ const PresentPathRow WholePath = {
     .repaint = SdlSwapNow,
     .readBack = GlReadWindow,
     .backBufferAge = Age,
+    .resized = NothingToDo,
+    .refused = NothingToDo,
 };
 
 }  // namespace platform_internal

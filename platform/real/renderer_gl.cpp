@@ -9,10 +9,9 @@
 // rows 20..89 with texel (i, j) on pixel (10 + i, 20 + j). w = 1 / rhw makes
 // the interpolation perspective-correct. Screen y runs down while GL's runs
 // up, so the window's framebuffer holds the picture with row 0 at the
-// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place in
-// the window, and the scissor keeps clears inside it. Positions never come
-// from gl_FragCoord (Mesa can flip it when one program draws into an FBO and
-// the window).
+// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place
+// in the window, and the scissor keeps clears inside it. Positions never come from gl_FragCoord
+// (Mesa can flip it when one program draws into an FBO and the window).
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -63,6 +62,11 @@ struct Renderer {
   // Where frames are drawn: 0 the window's back buffer, else the present
   // path's framebuffer of the screen's size, rows top first (GlDrawInto).
   GLuint target = 0;
+  // The drawable's size as the back buffer has it: read when the screen
+  // opens and again before a frame is drawn into the window whole or the
+  // picture shown (GlFollowDrawable); every viewport, scissor and copy into
+  // the window is placed by it.
+  int drawableWidth = 0, drawableHeight = 0;
 };
 Renderer gl;
 
@@ -220,10 +224,8 @@ void BuildVertexArray() {
 
 // GL's rows run up from the drawable's bottom, the screen's down from its top.
 ScreenRect WindowRows(const ScreenRect& r) {
-  int drawableWidth = 0, drawableHeight = 0;
-  SdlDrawableSize(drawableWidth, drawableHeight);
   const Services& s = ServicesRecord();
-  const int screenBottom = drawableHeight - s.screenY - gl.height;
+  const int screenBottom = gl.drawableHeight - s.screenY - gl.height;
   return {s.screenX + r.x, screenBottom + gl.height - r.y - r.height, r.width, r.height};
 }
 
@@ -236,14 +238,30 @@ ScreenRect TargetRows(const ScreenRect& r) {
   return {s.screenX + r.x, s.screenY + r.y, r.width, r.height};
 }
 
-// Only where a larger drawable (a high-density display) leaves room outside
-// the screen, since on a software rasteriser that costs a pass over the
-// whole drawable.
+void GlDrawableSize(int& width, int& height) {
+  width = gl.drawableWidth;
+  height = gl.drawableHeight;
+}
+
+bool GlDrawableFollowed() {
+  int width = 0, height = 0;
+  SdlDrawableSize(width, height);
+  return width == gl.drawableWidth && height == gl.drawableHeight;
+}
+
+void GlFollowDrawable() {
+  if (GlDrawableFollowed()) return;
+  OpenPath().resized();
+  SdlDrawableSize(gl.drawableWidth, gl.drawableHeight);
+}
+
+// Only where a larger drawable (a window made larger, a high-density
+// display) leaves room outside the screen, since on a software rasteriser
+// that costs a pass over the whole drawable.
 void GlBlackenAroundScreen() {
-  int drawableWidth = 0, drawableHeight = 0;
-  SdlDrawableSize(drawableWidth, drawableHeight);
   const ScreenRect screen = WindowRows({0, 0, gl.width, gl.height});
-  if (drawableWidth != gl.width || drawableHeight != gl.height || screen.x != 0 || screen.y != 0) {
+  if (gl.drawableWidth != gl.width || gl.drawableHeight != gl.height || screen.x != 0 ||
+      screen.y != 0) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     GlClearOpaque(0);
@@ -268,7 +286,10 @@ void TargetScreen(bool frameStart) {
     glScissor(screen.x, screen.y, gl.width, gl.height);
     return;
   }
-  if (frameStart) GlBlackenAroundScreen();
+  if (frameStart) {
+    GlFollowDrawable();
+    GlBlackenAroundScreen();
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const ScreenRect screen = WindowRows({0, 0, gl.width, gl.height});
   glViewport(screen.x, screen.y, gl.width, gl.height);
@@ -367,6 +388,7 @@ bool GlOpenScreen(int width, int height) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   // A new screen starts black, until its first present too.
+  SdlDrawableSize(gl.drawableWidth, gl.drawableHeight);
   TargetScreen(true);
   GlClearOpaque(0);
   return true;

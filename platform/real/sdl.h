@@ -79,4 +79,13 @@ bool SleepUntilFrameEvent(std::int64_t deadlineNs);
 void BeforeSwap();          // lost? and the frame event asked with this swap
 bool WaylandShowsWindow();  // no frame event overdue (true where not on Wayland)
 
+// The pointer's relative motion on Wayland, read apart from SDL's
+// (wayland_motion.cpp): watched by WatchWayland where the compositor offers
+// relative pointers, until UnwatchWayland.
+void WatchWaylandMotion(wl_display* display);
+void UnwatchWaylandMotion();
+// The whole counts of motion since the last call into dx, dy (fractions kept
+// for the next); false, with 0 in both, where it is not watched.
+bool TakeWaylandMotion(int& dx, int& dy);
+
 }  // namespace platform_internal

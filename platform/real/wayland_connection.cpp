@@ -81,6 +81,7 @@ bool InputWaiting() {
 void WatchWayland(wl_display* display, wl_surface* surface) {
   wayland = Wayland{};
   if (display == nullptr || surface == nullptr) return;
+  WatchWaylandMotion(display);
   wayland.display = display;
   // Without its own frame events the window counts as always in sight, and
   // the deadlines pace it.
@@ -88,6 +89,7 @@ void WatchWayland(wl_display* display, wl_surface* surface) {
 }
 
 void UnwatchWayland() {
+  UnwatchWaylandMotion();
   wayland_frames::Unwatch(wayland.frames);
   wayland = Wayland{};
 }

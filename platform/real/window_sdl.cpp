@@ -20,6 +20,11 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
       RepaintWindow();
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // What is on screen no longer fits the window: all of it again, at
+      // the new size (a larger window black around the screen).
+      PresentNextWhole();
+      break;
     default:
       break;
   }
@@ -107,6 +112,7 @@ bool SdlWindowShown() {
 void SdlPumpEvents() {
   RawInput& raw = Raw();
   PumpWayland();
+  int sdlDx = 0, sdlDy = 0;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -115,12 +121,15 @@ void SdlPumpEvents() {
         break;
       case SDL_MOUSEMOTION:
         // In relative mode x, y are SDL's own idea of a position; only the
-        // relative counts are the mouse's motion.
-        if (sdl.relativeMouse) {
-          raw.pendingDx += e.motion.xrel;
-          raw.pendingDy += e.motion.yrel;
-        }
+        // relative counts are the mouse's motion (on Wayland read apart).
+        sdlDx += e.motion.xrel;
+        sdlDy += e.motion.yrel;
         PushMessage(WindowMessage::Motion);
+        break;
+      case SDL_DISPLAYEVENT:
+        // A compositor may put its own cursor back when an output comes or
+        // goes (sway does): hidden again while the pointer is held.
+        if (sdl.relativeMouse) SDL_SetCursor(nullptr);
         break;
       case SDL_MOUSEBUTTONUP:
         PushMessage(e.button.button == SDL_BUTTON_LEFT ? WindowMessage::LeftRelease
@@ -138,6 +147,12 @@ void SdlPumpEvents() {
     }
   }
   CheckWayland();
+  int waylandDx = 0, waylandDy = 0;
+  const bool waylandMotion = TakeWaylandMotion(waylandDx, waylandDy);
+  if (sdl.relativeMouse) {
+    raw.pendingDx += waylandMotion ? waylandDx : sdlDx;
+    raw.pendingDy += waylandMotion ? waylandDy : sdlDy;
+  }
   raw.focused = WindowFocused();
   if (raw.focused) {
     // SDL clears its key state when the focus leaves, so a key let go
@@ -150,6 +165,8 @@ void SdlSetRelativeMouse(bool on) {
   if (sdl.window == nullptr || on == sdl.relativeMouse) return;
   // Hides the cursor and keeps it inside the window while on.
   if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0) sdl.relativeMouse = on;
+  int dx = 0, dy = 0;
+  TakeWaylandMotion(dx, dy);  // motion made before is none of the pointer's
   if (!on) {
     Raw().pendingDx = 0;
     Raw().pendingDy = 0;

@@ -11,12 +11,13 @@
 // concern. Reused by the fault tests; keep the interface stable.
 #pragma once
 
-#include "tests/e2e/image.h"         // Image, PNG and PPM files
-#include "tests/e2e/process.h"       // children, tools, lines, the clock
-#include "tests/e2e/program.h"       // the program under test, the swap log
-#include "tests/e2e/session.h"       // server, program and window on either driver
-#include "tests/e2e/sway.h"          // headless sway, its windows, grim
-#include "tests/e2e/wl_input.h"      // bb-wlinput's virtual pointer and keyboard
-#include "tests/e2e/x_connection.h"  // Xlib grabs and XTest motion
-#include "tests/e2e/x_tools.h"       // xdotool, bb-xclose, xwininfo
-#include "tests/e2e/xvfb.h"          // the private X server
+#include "tests/e2e/image.h"           // Image, PNG and PPM files
+#include "tests/e2e/process.h"         // children, tools, lines, the clock
+#include "tests/e2e/program.h"         // the program under test, the swap log
+#include "tests/e2e/session.h"         // server, program and window on either driver
+#include "tests/e2e/sway.h"            // headless sway, its windows, grim
+#include "tests/e2e/window_manager.h"  // i3 or openbox on the X server
+#include "tests/e2e/wl_input.h"        // bb-wlinput's virtual pointer and keyboard
+#include "tests/e2e/x_connection.h"    // Xlib grabs and XTest motion
+#include "tests/e2e/x_tools.h"         // xdotool, bb-xclose, xwininfo
+#include "tests/e2e/xvfb.h"            // the private X server

@@ -164,7 +164,7 @@ std::string WhatInputDoes(Session& session, int dx, int dy, const Image& before,
                           const Box& pointerArea, const Box& pointerBefore) {
   if (!MovePointerBy(session, dx, dy)) return "motion not sent";
   if (!ClickLeft(session)) return "click not sent";
-  if (!HoldKey(session, "space")) return "Space not sent";    // Start's hotkey
-  if (!HoldKey(session, "Tab")) return "Tab not sent";  // Level's hotkey, which dims it
+  if (!HoldKey(session, "space")) return "Space not sent";  // Start's hotkey
+  if (!HoldKey(session, "Tab")) return "Tab not sent";      // Level's hotkey, which dims it
   return WhatActsWithin(session, before, pointerArea, pointerBefore);
 }

@@ -13,7 +13,7 @@ bool StartSession(Session& session, const std::vector<std::string>& extraEnv) {
 }
 
 bool StartSession(Session& session, Driver driver, const std::vector<std::string>& extraEnv,
-                  std::string* whyNot, bool* serverMissing) {
+                  std::string* whyNot, bool* serverMissing, WindowManager wm) {
   session = Session{};
   session.driver = driver;
   if (serverMissing) *serverMissing = false;
@@ -27,6 +27,8 @@ bool StartSession(Session& session, Driver driver, const std::vector<std::string
       if (serverMissing) *serverMissing = true;
       return fail("Xvfb did not start");
     }
+    std::string why;
+    if (!StartWindowManager(session.wm, wm, session.server.display, &why)) return fail(why);
     if (!StartProgramOn(session.program, session.server.display, extraEnv)) {
       return fail("cannot start the program");
     }
@@ -65,6 +67,7 @@ void EndSession(Session& session) {
   CloseXConnection(session.connection);
   session.connection = nullptr;
   StopProgram(session.program);
+  StopWindowManager(session.wm);
   StopXServer(session.server);
   StopCompositor(session.compositor);
 }

@@ -8,6 +8,7 @@
 #include "tests/e2e/image.h"
 #include "tests/e2e/program.h"
 #include "tests/e2e/sway.h"
+#include "tests/e2e/window_manager.h"
 #include "tests/e2e/x_connection.h"
 #include "tests/e2e/x_tools.h"
 #include "tests/e2e/xvfb.h"
@@ -18,6 +19,7 @@ const char* DriverName(Driver driver);  // "X11", "Wayland"
 struct Session {
   Driver driver = Driver::X11;
   XServer server;         // X11
+  WindowManagerRun wm;    // X11: none, or the one the program runs under
   Compositor compositor;  // Wayland
   ProgramRun program;
   unsigned long window = 0;  // X window id, or sway's container id
@@ -33,10 +35,12 @@ bool StartSession(Session& session, const std::vector<std::string>& extraEnv = {
 // everything started so far is stopped again.
 // On either driver. When the display server itself cannot start, false with
 // *serverMissing set and the reason in whyNot; any later failure leaves
-// *serverMissing false.
+// *serverMissing false. On X11 the window manager `wm`, if any, starts
+// before the program.
 bool StartSession(Session& session, Driver driver, const std::vector<std::string>& extraEnv,
-                  std::string* whyNot, bool* serverMissing);
-void EndSession(Session& session);  // closes the connection, stops program and server
+                  std::string* whyNot, bool* serverMissing, WindowManager wm = WindowManager::Bare);
+// Closes the connection, stops the program, the window manager and the server.
+void EndSession(Session& session);
 
 // The same acts on either driver. Key names are xdotool's ("space",
 // "Escape", "Return", "Tab", "Shift_L", "Shift_R", "a".."z").

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,11 +238,12 @@ bool FindSwayWindow(const Compositor& compositor, const std::string& title, Sway
     }
     return any;
   };
-  std::smatch id, focused, rect;
+  const std::string box =
+      R"re(":\s*\{\s*"x":\s*(-?[0-9]+),\s*"y":\s*(-?[0-9]+),\s*"width":\s*([0-9]+),\s*"height":\s*([0-9]+))re";
+  std::smatch id, focused, rect, windowRect, geometry;
   if (!last(R"("id":\s*([0-9]+))", id) || !last(R"("focused":\s*(true|false))", focused) ||
-      !last(
-          R"re("rect":\s*\{\s*"x":\s*(-?[0-9]+),\s*"y":\s*(-?[0-9]+),\s*"width":\s*([0-9]+),\s*"height":\s*([0-9]+))re",
-          rect)) {
+      !last("\"rect" + box, rect) || !last("\"window_rect" + box, windowRect) ||
+      !last("\"geometry" + box, geometry)) {
     return false;
   }
   window.id = std::stol(id[1].str());
@@ -250,6 +252,15 @@ bool FindSwayWindow(const Compositor& compositor, const std::string& title, Sway
   window.y = std::stoi(rect[2].str());
   window.width = std::stoi(rect[3].str());
   window.height = std::stoi(rect[4].str());
+  const int insideX = std::stoi(windowRect[1].str()), insideY = std::stoi(windowRect[2].str());
+  const int insideWidth = std::stoi(windowRect[3].str()),
+            insideHeight = std::stoi(windowRect[4].str());
+  const int surfaceWidth = std::stoi(geometry[3].str()),
+            surfaceHeight = std::stoi(geometry[4].str());
+  window.surfaceX = window.x + insideX + std::max(0, (insideWidth - surfaceWidth) / 2);
+  window.surfaceY = window.y + insideY + std::max(0, (insideHeight - surfaceHeight) / 2);
+  window.surfaceWidth = std::min(insideWidth, surfaceWidth);
+  window.surfaceHeight = std::min(insideHeight, surfaceHeight);
   return true;
 }
 

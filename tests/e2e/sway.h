@@ -42,6 +42,9 @@ struct SwayWindow {
   long id = 0;  // sway's container id
   int x = 0, y = 0, width = 0, height = 0;
   bool focused = false;
+  // Where the client's surface shows, in the same layout coordinates: sway
+  // centres a surface smaller than its container and clips a larger one.
+  int surfaceX = 0, surfaceY = 0, surfaceWidth = 0, surfaceHeight = 0;
 };
 bool FindSwayWindow(const Compositor& compositor, const std::string& title, SwayWindow& window);
 // Gives it the focus and waits until sway reports it focused.

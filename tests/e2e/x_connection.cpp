@@ -90,3 +90,35 @@ bool SendRelativeMotion(XConnection* connection, int dx, int dy) {
   XFlush(d);
   return sent;
 }
+
+namespace {
+
+bool ChangeWindowState(XConnection* connection, unsigned long window, const char* first,
+                       const char* second, bool on) {
+  if (!connection) return false;
+  Display* d = connection->display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(d, first, False));
+  event.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(d, second, False)) : 0;
+  event.xclient.data.l[3] = 1;  // from an application
+  const bool sent = XSendEvent(d, DefaultRootWindow(d), False,
+                               SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+  XSync(d, False);
+  return sent;
+}
+
+}  // namespace
+
+bool SetFullscreen(XConnection* connection, unsigned long window, bool on) {
+  return ChangeWindowState(connection, window, "_NET_WM_STATE_FULLSCREEN", nullptr, on);
+}
+
+bool SetMaximised(XConnection* connection, unsigned long window, bool on) {
+  return ChangeWindowState(connection, window, "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ", on);
+}

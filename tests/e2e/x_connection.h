@@ -16,3 +16,7 @@ bool GrabWindow(XConnection* connection, unsigned long window, Image& image);
 // lies on top.
 bool GrabScreen(const std::string& display, int x, int y, int width, int height, Image& image);
 bool SendRelativeMotion(XConnection* connection, int dx, int dy);  // XTest, flushed
+// What a pager or a window's menu asks an EWMH window manager for: the
+// window's _NET_WM_STATE fullscreen, or maximised both ways, added or removed.
+bool SetFullscreen(XConnection* connection, unsigned long window, bool on);
+bool SetMaximised(XConnection* connection, unsigned long window, bool on);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +43,16 @@ constexpr int ShowWaitMs =
     3000;  // for the picture once shown again; only a loaded machine comes near
 constexpr const char* LostLine = "button-bench: lost the display: ";
 
-enum class Fault { ServerKilled, WindowKilled, WindowDestroyed, Hidden, Covered, Stopped, Flood };
+enum class Fault {
+  ServerKilled,
+  WindowKilled,
+  WindowDestroyed,
+  Hidden,
+  Covered,
+  Stopped,
+  Flood,
+  Refused
+};
 
 struct FaultCase {
   Driver driver;
@@ -66,6 +76,7 @@ constexpr FaultCase Cases[] = {
     {Driver::X11, Fault::Stopped, "X11_StoppedAndContinued"},
     {Driver::Wayland, Fault::Stopped, "Wayland_StoppedAndContinued"},
     {Driver::X11, Fault::Flood, "X11_InputFlood"},
+    {Driver::X11, Fault::Refused, "X11_PresentsRefused"},
     {Driver::Wayland, Fault::Flood, "Wayland_InputFlood"},
 };
 
@@ -99,7 +110,10 @@ class RuntimeFault : public ::testing::TestWithParam<FaultCase> {
     const Driver driver = GetParam().driver;
     std::string whyNot;
     bool serverMissing = false;
-    if (!StartSession(session, driver, {"LD_PRELOAD=" + SwapShimPath(), "BB_SWAP_LOG=" + swapLog},
+    refuseFile = swapLog + ".refuse";
+    if (!StartSession(session, driver,
+                      {"LD_PRELOAD=" + SwapShimPath() + " " + BB_REFUSE_SHIM_PATH,
+                       "BB_SWAP_LOG=" + swapLog, "BB_REFUSE_FILE=" + refuseFile},
                       &whyNot, &serverMissing)) {
       // A missing sway is a skip with its reason, never a silent pass.
       if (serverMissing && driver == Driver::Wayland) GTEST_SKIP() << whyNot;
@@ -121,6 +135,8 @@ class RuntimeFault : public ::testing::TestWithParam<FaultCase> {
     CloseOtherWindow(other);
     EndSession(session);
     unlink(swapLog.c_str());
+    unlink(refuseFile.c_str());
+    unlink((refuseFile + ".done").c_str());
   }
 
   // What the screen shows where the window is: on X11 the screen, not the
@@ -194,6 +210,7 @@ class RuntimeFault : public ::testing::TestWithParam<FaultCase> {
   Session session;
   OtherWindow other;
   std::string swapLog;
+  std::string refuseFile;  // read by the refusal shim: how many presents to refuse
   Image before;
 };
 
@@ -290,6 +307,23 @@ TEST_P(RuntimeFault, IsSurvivedOrEndsInOneLine) {
       EXPECT_LE(CoreShare(from, to), RunningCoreShare);
       EXPECT_GE(SleepsPerSecond(from, to), PaceSleepsPerSecond);
       RecordProperty("flood_core_percent", std::to_string(100.0 * CoreShare(from, to)));
+      ExpectLivesOn();
+      return;
+    }
+    case Fault::Refused: {
+      // Twenty refused puts in a row: each present refused, then its swap
+      // instead, three presents running, and the whole path's swaps after
+      // them; none of it is a lost display. The shim says when all twenty
+      // were sent.
+      {
+        std::ofstream order(refuseFile);
+        order << 20 << "\n";
+      }
+      bool sent = false;
+      for (double from = NowMs(); !sent && NowMs() - from < 15000; SleepMs(20)) {
+        sent = access((refuseFile + ".done").c_str(), F_OK) == 0;
+      }
+      ASSERT_TRUE(sent) << "the program made no twenty puts";
       ExpectLivesOn();
       return;
     }
