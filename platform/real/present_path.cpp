@@ -69,6 +69,16 @@ PresentChoice ChooseAndOpen(int width, int height) {
   return choice;
 }
 
+// The whole path in place of the open one, paced as the choice paces it.
+PresentChoice ChooseAndOpenWhole(StackReport stack) {
+  const Services& s = ServicesRecord();
+  stack.asked = "whole";
+  const PresentChoice choice = ChoosePresent(stack);
+  ClosePresentPath();
+  TryOpen(choice, s.screenWidth, s.screenHeight);
+  return choice;
+}
+
 }  // namespace
 
 bool OpenPresentPath(int width, int height) {
@@ -94,10 +104,8 @@ const PresentPathRow& OpenPath() {
 }
 
 void DropToWholePath() {
-  ClosePresentPath();
-  const Services& s = ServicesRecord();
-  WholePath.open(s.screenWidth, s.screenHeight);
-  openPath = &WholePath;
+  const PresentChoice choice = ChooseAndOpenWhole(ReadStack());
+  SdlPaceFrames(choice.pacing);
 }
 
 }  // namespace platform_internal

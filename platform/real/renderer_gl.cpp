@@ -9,9 +9,10 @@
 // rows 20..89 with texel (i, j) on pixel (10 + i, 20 + j). w = 1 / rhw makes
 // the interpolation perspective-correct. Screen y runs down while GL's runs
 // up, so the window's framebuffer holds the picture with row 0 at the
-// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place
-// in the window, and the scissor keeps clears inside it. Positions never come from gl_FragCoord
-// (Mesa can flip it when one program draws into an FBO and the window).
+// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place in
+// the window, and the scissor keeps clears inside it. Positions never come
+// from gl_FragCoord (Mesa can flip it when one program draws into an FBO and
+// the window).
 #include <epoxy/gl.h>
 
 #include <cstring>
