@@ -93,9 +93,6 @@ void Close() {
   GlDrawInto(0);
 }
 
-// Its swaps take the window's size.
-void Resized() {}
-
 // Clears the damage's rectangles of the picture to one opaque colour by
 // copying them from the fill: Mesa draws a scissored clear as a quad, and an
 // unscaled, unflipped, unscissored blit between two textures of one format
@@ -185,7 +182,7 @@ const PresentPathRow PicturePath = {
     .repaint = Repaint,
     .readBack = ReadBack,
     .backBufferAge = Age,
-    .resized = Resized,
+    .resized = NothingToDo,  // its swaps take the window's size
     .refused = Repaint,
 };
 
