@@ -15,6 +15,7 @@
 //     --path copy|picture   the partial path asked for (default: the stack's own)
 //     --replay FILE         one script from a file instead of seeds
 //     --no-minimise         report the first difference as found
+//     --shrink-seconds S    time given to shrinking a script that differs (default 300)
 //     --keep DIR            where failing scripts go (default: the current directory)
 //
 // Exit 0 when no play differed, 1 when one did or a play could not run, 2
@@ -267,6 +268,7 @@ struct Options {
   const char* path = nullptr;
   std::string replay;
   bool minimise = true;
+  double shrinkSeconds = 300;
   std::string keep = ".";
 };
 
@@ -288,6 +290,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.path = argv[++i];
     } else if (a == "--replay" && more) {
       o.replay = argv[++i];
+    } else if (a == "--shrink-seconds" && more) {
+      o.shrinkSeconds = std::atof(argv[++i]);
     } else if (a == "--no-minimise") {
       o.minimise = false;
     } else if (a == "--keep" && more) {
@@ -334,7 +338,7 @@ bool RunScript(const Script& script, Stage& stage, const Options& o, const std::
   std::printf("  the script: %s\n", file.c_str());
   std::fflush(stdout);
   if (o.minimise) {
-    const Script smaller = Minimise(script, checker, 600);
+    const Script smaller = Minimise(script, checker, o.shrinkSeconds);
     const Outcome again = checker.Check(smaller);
     const std::string small = o.keep + "/present-fuzz-" + name + "-min.txt";
     WriteFile(small, ScriptText(smaller));
@@ -363,7 +367,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bb-present-fuzz x11|wayland [--seeds FIRST COUNT] [--frames N] "
                  "[--seconds S] [--path copy|picture] [--replay FILE] [--no-minimise] "
-                 "[--keep DIR]\n");
+                 "[--shrink-seconds S] [--keep DIR]\n");
     return 2;
   }
   XServer server;
