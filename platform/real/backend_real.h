@@ -72,7 +72,7 @@ void GlDeleteTexture(std::uint32_t texture);
 void GlDrawInto(std::uint32_t framebuffer);
 // Draws steps [from, to) where frames are drawn; from 0 into the window also
 // blackens whatever of the drawable lies outside the screen. One draw call
-// per stretch of quads.
+// per stretch of quads inside the screen, one for each other quad.
 void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                  std::size_t from, std::size_t to);
 // Clears all the damage's rectangles to one opaque colour at once, in place
@@ -81,7 +81,7 @@ using ClearRects = void (*)(std::uint32_t colour, const Damage& damage);
 // Draws all steps of a frame where frames are drawn, but only inside the
 // damage's rectangles: each one cleared by the frame's clear (through
 // `clearRects` when given and the rectangles share no pixel), then each run
-// of quads in the one draw call GlDrawSteps makes of it.
+// of quads in the draw calls GlDrawSteps makes of it.
 void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
                   std::size_t stepCount, const Damage& damage, ClearRects clearRects);
 // The screen's place in the window's back buffer, RGBA8 rows top first.

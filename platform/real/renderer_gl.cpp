@@ -9,10 +9,9 @@
 // rows 20..89 with texel (i, j) on pixel (10 + i, 20 + j). w = 1 / rhw makes
 // the interpolation perspective-correct. Screen y runs down while GL's runs
 // up, so the window's framebuffer holds the picture with row 0 at the
-// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place in
-// the window, and the scissor keeps clears inside it. Positions never come
-// from gl_FragCoord (Mesa can flip it when one program draws into an FBO and
-// the window).
+// bottom; WindowRows and the readback account for that. The viewport puts the screen at its place
+// in the window, and the scissor keeps clears inside it. Positions never come from gl_FragCoord
+// (Mesa can flip it when one program draws into an FBO and the window).
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -315,17 +314,49 @@ bool RectsDisjoint(const Damage& damage) {
   return true;
 }
 
-// Draws a step's quads inside the scissor in force, in the one draw call the
-// whole redraw makes of them. llvmpipe draws a quad differently with other
-// triangles in its draw call: a 67 x 77 quad with repeated texture rows
-// drawn alone, and in one call with a rotated quad far from it that crosses
-// the screen's edge, shows some rows from other texels (a triangle the
-// clipper cuts sends the whole call down another path). Drawing only the
-// quads that reach the rectangle would change the call; the rest are
+// Whether the pipeline can draw the quad without cutting a triangle: every
+// vertex inside the screen and between the near and far planes, with a
+// bound (platform/damage.h).
+bool InsideTheScreen(const QuadVertex* v) {
+  ScreenRect bounds;
+  if (!QuadPixelBounds(v, gl.width, gl.height, bounds)) return false;
+  for (int i = 0; i < 4; ++i) {
+    const float x = v[i].x + 0.5f, y = v[i].y + 0.5f;
+    if (!(x >= 0.0f && x <= static_cast<float>(gl.width) && y >= 0.0f &&
+          y <= static_cast<float>(gl.height) && v[i].z >= -1.0f && v[i].z <= 1.0f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Draws a step's quads inside the scissor in force, each stretch of quads
+// inside the screen in one call and every other quad in a call of its own,
+// the same calls whatever the damage. llvmpipe draws a quad differently
+// with other triangles in its call: a 67 x 77 quad with repeated texture
+// rows, drawn in one call with a rotated quad far from it that crosses the
+// screen's edge (or with one corner at x = -1e20), showed some rows from
+// other texels than drawn alone, so its pixels would change with a quad
+// that comes or goes elsewhere. The quads drawn outside the damage are
 // outside the scissor and cost their vertices only.
-void DrawStepQuads(const FrameStep& step) {
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(step.quadCount * 6), GL_UNSIGNED_INT,
-                 reinterpret_cast<void*>(step.firstQuad * 6 * sizeof(GLuint)));
+void DrawStepQuads(const QuadVertex* vertices, const FrameStep& step) {
+  std::size_t runStart = step.firstQuad, runLength = 0;
+  const auto draw = [](std::size_t first, std::size_t count) {
+    if (count == 0) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(first * 6 * sizeof(GLuint)));
+  };
+  for (std::size_t q = step.firstQuad; q < step.firstQuad + step.quadCount; ++q) {
+    if (InsideTheScreen(vertices + q * 4)) {
+      if (runLength == 0) runStart = q;
+      ++runLength;
+      continue;
+    }
+    draw(runStart, runLength);
+    runLength = 0;
+    draw(q, 1);
+  }
+  draw(runStart, runLength);
 }
 
 void UseBlendPair(const FrameStep& step) {
@@ -448,7 +479,7 @@ void GlDrawSteps(const QuadVertex* vertices, std::size_t quadCount, const FrameS
     }
     UseBlendPair(step);
     glBindTexture(GL_TEXTURE_2D, step.texture);
-    DrawStepQuads(step);
+    DrawStepQuads(vertices, step);
   }
 }
 
@@ -482,7 +513,7 @@ void GlDrawDamage(const QuadVertex* vertices, std::size_t quadCount, const Frame
         if (step.quadCount == 0) {
           GlClearOpaque(step.clearColour);
         } else {
-          DrawStepQuads(step);
+          DrawStepQuads(vertices, step);
         }
       }
     }

@@ -102,6 +102,22 @@ frame 1
   clear colour=0x008017eb
   quad s=0 form=record at=0,0 alpha=255 blend=5,6 v0=195.5,63.5,0,1,0x00ffffff,0,0 v1=262.5,63.5,0,1,0x00ffffff,4,0 v2=195.5,140.5,0,1,0x00ffffff,0,3 v3=262.5,140.5,0,1,0x00ffffff,4,3
 )"},
+    // A quad with a corner at x = -1e20 beside a small quad with repeated
+    // texels, then gone: the small one, unchanged, was drawn in one call with
+    // it, and the whole redraw without it took another texel at (78, 144).
+    {"AQuadOutsideTheScreenIsDrawnInACallOfItsOwn", "copy",
+     R"(script seed=107 screen=256,192 window=256,192 at=0,0 slots=3
+frame 0
+  make s=2 size=67,77 flags=12 box=30,69,35,70,0x1b480c7e box=59,27,34,17,0x004693a5 box=46,40,31,76,0xff289fae
+  clear colour=0x00000000
+frame 1
+  clear colour=0x0093798c
+  quad s=2 form=untransformed at=78,139 alpha=149 blend=5,6 size=3,11 v0=0,0,0,1,0x00ffffff,0,0 v1=0,0,0,1,0x00ffffff,4,0 v2=0,0,0,1,0x00ffffff,0,2 v3=0,0,0,1,0x00ffffff,4,2
+  quad s=2 form=transform at=0,0 alpha=255 blend=5,6 v0=0,0,0,0,0x00ffffff,0,0 v1=0,0,0,0,0x00ffffff,1,0 v2=0,0,0,0,0x00ffffff,0,1 v3=0,0,0,0,0x00ffffff,1,1 c0=95.624733,127.393066,1 c1=99.624733,127.393066,1 c2=-1.00000002e+20,131.393066,1 c3=95.624733,131.393066,1
+frame 2
+  clear colour=0x0093798c
+  quad s=2 form=untransformed at=78,139 alpha=149 blend=5,6 size=3,11 v0=0,0,0,1,0x00ffffff,0,0 v1=0,0,0,1,0x00ffffff,4,0 v2=0,0,0,1,0x00ffffff,0,2 v3=0,0,0,1,0x00ffffff,4,2
+)"},
     // More quads than a frame's record holds, the screen at (12, 17) in a
     // larger window: the whole redraw drew the frame in two parts, and the
     // second blackened the whole drawable again, its clear with it.
