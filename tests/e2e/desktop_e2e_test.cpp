@@ -38,8 +38,7 @@ std::string ArtifactPath(std::string name) {
   return std::string(BB_ARTIFACT_DIR) + "/desktop-" + name + ".png";
 }
 
-struct DesktopSession;
-using Act = std::function<bool(DesktopSession&)>;
+using Act = std::function<bool(Session&)>;
 
 struct Step {
   const char* what;
@@ -57,10 +56,6 @@ struct DesktopCase {
 void PrintTo(const DesktopCase& c, std::ostream* os) {
   *os << c.name;
 }
-
-struct DesktopSession {
-  Session session;
-};
 
 // The client area as shown now, at whatever size and place it has. On
 // Wayland also where sway shows a surface that kept its size in a container
@@ -136,11 +131,6 @@ bool BringToRest(Session& session, Image& rest) {
       settled = settled && FadeClass(FitButton(rest, b)) >= 0;
     if (settled) return true;
   }
-  WritePng("/tmp/desktop/rest.png", rest);
-  for (int b = 0; b < SceneButtonCount; ++b) {
-    ButtonFit f = FitButton(rest, b);
-    fprintf(stderr, "button %d level %d err %d\n", b, f.level, f.maxError);
-  }
   return false;
 }
 
@@ -172,28 +162,24 @@ std::string WaitForPicture(Session& session, const Image& fresh, const std::stri
 
 // The acts.
 Act Resize(int width, int height) {
-  return [=](DesktopSession& d) {
-    Session& s = d.session;
+  return [=](Session& s) {
     if (s.driver == Driver::X11) return ResizeWindow(s.server.display, s.window, width, height);
     return SwayMsg(s.compositor, {"[title=\"^inlcude test$\"]", "resize", "set",
                                   std::to_string(width), std::to_string(height)}) == 0;
   };
 }
 Act Fullscreen(bool on) {
-  return [=](DesktopSession& d) {
-    Session& s = d.session;
+  return [=](Session& s) {
     if (s.driver == Driver::X11) return SetFullscreen(s.connection, s.window, on);
     return SwayMsg(s.compositor,
                    {"[title=\"^inlcude test$\"]", "fullscreen", on ? "enable" : "disable"}) == 0;
   };
 }
 Act Maximise(bool on) {
-  return
-      [=](DesktopSession& d) { return SetMaximised(d.session.connection, d.session.window, on); };
+  return [=](Session& s) { return SetMaximised(s.connection, s.window, on); };
 }
 Act Floating(bool on) {
-  return [=](DesktopSession& d) {
-    Session& s = d.session;
+  return [=](Session& s) {
     if (s.driver == Driver::X11) {
       return I3Msg(s.wm, {"[title=\"^inlcude test$\"]", "floating", on ? "enable" : "disable"}) ==
              0;
@@ -203,7 +189,7 @@ Act Floating(bool on) {
   };
 }
 Act Sway(std::vector<std::string> args) {
-  return [=](DesktopSession& d) { return SwayMsg(d.session.compositor, args) == 0; };
+  return [=](Session& s) { return SwayMsg(s.compositor, args) == 0; };
 }
 Act MoveToOutput(const char* output) {
   return Sway({"[title=\"^inlcude test$\"]", "move", "container", "to", "output", output});
@@ -252,11 +238,11 @@ class DesktopE2e : public ::testing::TestWithParam<DesktopCase> {
  protected:
   void TearDown() override {
     EndSession(fresh);
-    EndSession(desktop.session);
+    EndSession(session);
   }
 
-  Session fresh;
-  DesktopSession desktop;
+  Session fresh;    // the bare display server's run, for the picture to compare with
+  Session session;  // the run the desktop acts on
 };
 
 TEST_P(DesktopE2e, SurvivesAndShowsTheScreenAsAFreshRun) {
@@ -268,7 +254,6 @@ TEST_P(DesktopE2e, SurvivesAndShowsTheScreenAsAFreshRun) {
   ASSERT_TRUE(BringToRest(fresh, rest)) << "a fresh run never came to rest";
   EndSession(fresh);
 
-  Session& session = desktop.session;
   std::string whyNot;
   bool serverMissing = false;
   ASSERT_TRUE(StartSession(session, c.driver, {}, &whyNot, &serverMissing, c.wm)) << whyNot;
@@ -278,7 +263,7 @@ TEST_P(DesktopE2e, SurvivesAndShowsTheScreenAsAFreshRun) {
 
   for (const Step& step : c.steps) {
     SCOPED_TRACE(step.what);
-    ASSERT_TRUE(step.act(desktop)) << "the act failed";
+    ASSERT_TRUE(step.act(session)) << "the act failed";
     if (step.judgePicture) {
       EXPECT_EQ(WaitForPicture(session, rest, std::string(c.name) + "-" + step.what), "");
     } else {
