@@ -137,8 +137,7 @@ void ShowPicture() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glBlitFramebuffer(held.x, held.y + held.height, held.x + held.width, held.y, screen.x, screen.y,
-                    screen.x + kept.width, screen.y + kept.height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+                    screen.x + kept.width, screen.y + kept.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glEnable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
