@@ -196,10 +196,12 @@ std::int64_t NowNs() {
 // Only the lower bound can be asserted: a loaded machine makes frames late,
 // never early.
 TEST_F(Presents, FramesFoundOnScreenStillTakeARefreshPeriodEach) {
+  // The clock is read before the present that sets the first deadline, so a
+  // pause of this thread right after it cannot shorten what is measured.
+  const std::int64_t from = NowNs();
   ASSERT_EQ(Present(), 1u);
   constexpr int Frames = 30;
   constexpr double PeriodMs = 1000.0 / 60.0;
-  const std::int64_t from = NowNs();
   std::uint64_t swaps = 0;
   for (int i = 0; i < Frames; ++i) swaps += Present();
   const double elapsedMs = static_cast<double>(NowNs() - from) / 1e6;
