@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -410,12 +409,9 @@ int main(int argc, char** argv) {
   int differing = 0, unplayable = 0, played = 0, frames = o.frames;
   const double started = NowMs();
   if (!o.replay.empty()) {
-    std::ifstream in(o.replay);
-    std::stringstream text;
-    text << in.rdbuf();
     Script script;
     std::string whyNot;
-    if (!ParseScript(text.str(), script, &whyNot)) {
+    if (!ParseScript(ReadFile(o.replay), script, &whyNot)) {
       std::printf("present-fuzz: %s does not read: %s\n", o.replay.c_str(), whyNot.c_str());
       unplayable = 1;
     } else {
