@@ -1,8 +1,5 @@
 // Services, the choice of backend, the state record and its reset, the
 // tick counter and sound.
-#include <time.h>
-
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

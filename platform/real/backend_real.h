@@ -139,8 +139,26 @@ struct PresentPathRow {
 };
 // A row's resized or refused where the path's swaps take the window's size
 // and a refused swap leaves nothing to show again (the next present is
-// whole).
+// whole); its close where its open made nothing.
 inline void NothingToDo() {}
+// Row pieces of the paths that draw straight into the window's back buffer
+// and swap it: offered on every stack, nothing to make at opening; the damage
+// drawn by scissored clears; the back buffer swapped on the deadline.
+inline bool OfferedEverywhere() {
+  return true;
+}
+inline bool OpenNothing(int, int) {
+  return true;
+}
+inline void DrawDamageIntoBackBuffer(const QuadVertex* vertices, std::size_t quadCount,
+                                     const FrameStep* steps, std::size_t stepCount,
+                                     const Damage& damage) {
+  GlDrawDamage(vertices, quadCount, steps, stepCount, damage, nullptr);
+}
+inline std::uint64_t SwapPaced(const Damage&) {
+  SdlSwapPaced();
+  return SdlDrawablePixels();
+}
 extern const PresentPathRow CopyPath, PicturePath, WholePath, SwapPath;
 // Where the swap path learns its back buffer's age, as chosen with it
 // (present_swap.cpp); set before it opens.

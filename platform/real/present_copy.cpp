@@ -102,13 +102,6 @@ void Close() {
   copy = Copy{};
 }
 
-void DrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
-                std::size_t stepCount, const Damage& damage) {
-  // Scissored clears: a blit into the window's back buffer is no copy of
-  // rows on llvmpipe (docs/architecture.md, "Presenting only what changed").
-  GlDrawDamage(vertices, quadCount, steps, stepCount, damage, nullptr);
-}
-
 // Copies the damage's rectangles of the back buffer to the window (all of
 // the drawable for a whole-screen damage); returns the pixels copied.
 std::uint64_t CopyToWindow(const Damage& damage) {
@@ -173,7 +166,9 @@ const PresentPathRow CopyPath = {
     .offered = Offered,
     .open = Open,
     .close = Close,
-    .drawDamage = DrawDamage,
+    // Scissored clears: a blit into the window's back buffer is no copy of
+    // rows on llvmpipe (docs/architecture.md, "Presenting only what changed").
+    .drawDamage = DrawDamageIntoBackBuffer,
     .present = Present,
     .repaint = Repaint,
     .readBack = GlReadWindow,

@@ -142,10 +142,9 @@ void ShowPicture() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-std::uint64_t Present(const Damage&) {
+std::uint64_t Present(const Damage& damage) {
   ShowPicture();
-  SdlSwapPaced();
-  return SdlDrawablePixels();
+  return SwapPaced(damage);
 }
 
 void Repaint() {

@@ -17,27 +17,8 @@ namespace {
 // Set by LearnBackBufferAge before the path opens at each screen's opening.
 BackBufferAge ageSource = BackBufferAge::Unknown;
 
-bool Offered() {
-  return true;
-}
-
-bool Open(int, int) {
-  return true;
-}
-
 void Close() {
   ageSource = BackBufferAge::Unknown;
-}
-
-// Scissored clears into the back buffer, as the copy path draws.
-void DrawDamage(const QuadVertex* vertices, std::size_t quadCount, const FrameStep* steps,
-                std::size_t stepCount, const Damage& damage) {
-  GlDrawDamage(vertices, quadCount, steps, stepCount, damage, nullptr);
-}
-
-std::uint64_t Present(const Damage&) {
-  SdlSwapPaced();
-  return SdlDrawablePixels();
 }
 
 // The age the stack reports for the current context's draw surface; 0 when
@@ -79,11 +60,11 @@ void LearnBackBufferAge(BackBufferAge age) {
 
 const PresentPathRow SwapPath = {
     .path = PresentPath::Swap,
-    .offered = Offered,
-    .open = Open,
+    .offered = OfferedEverywhere,
+    .open = OpenNothing,
     .close = Close,
-    .drawDamage = DrawDamage,
-    .present = Present,
+    .drawDamage = DrawDamageIntoBackBuffer,  // as the copy path draws
+    .present = SwapPaced,
     .repaint = SdlSwapNow,
     .readBack = GlReadWindow,
     .backBufferAge = BackBufferAgeNow,
